@@ -1,0 +1,53 @@
+#pragma once
+// Application-level services: quitting, URLs, quality levels, pause notices, frame rate.
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Application {
+ public:
+  static void Quit();
+  static bool quitRequested();
+  // Opens a URL in the desktop browser (xdg-open, no shell involved); headless runs record it.
+  static void OpenURL(const std::string& url);
+  static const std::vector<std::string>& openedUrls();
+
+  static int qualityLevel();
+  static int qualityLevelCount();
+  static const std::vector<std::string>& qualityNames();
+  static void SetQualityLevel(int level);
+  static void IncreaseQualityLevel();
+  static void DecreaseQualityLevel();
+
+  static int targetFrameRate();      // -1: as fast as the platform allows
+  static void SetTargetFrameRate(int fps);
+
+  static bool isHeadless();
+  static bool isPaused();
+  // Sends OnApplicationPause(paused) to every component (backends call it on focus changes).
+  static void SetPaused(bool paused);
+};
+
+struct AppState {
+  bool quitRequested = false;
+  std::vector<std::string> openedUrls;
+  std::vector<std::string> qualityNames{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};
+  int qualityLevel = 3;
+  int targetFrameRate = 60;
+  bool headless = true;
+  bool paused = false;
+  bool recordUrlsOnly = true;  // headless: record, do not launch a browser
+};
+
+}  // namespace engine
+
+namespace engine {
+// The drawable size in pixels; the sdl backend follows the window, headless runs use 1920 x 1080.
+class Screen {
+ public:
+  static int width();
+  static int height();
+  static void SetSize(int w, int h);
+};
+}  // namespace engine

@@ -1,0 +1,199 @@
+#include "engine/core/Engine.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneFlow.h"
+#include "engine/core/Scheduler.h"
+
+namespace engine {
+namespace {
+Engine* g_engine = nullptr;
+}
+
+Engine::Engine() : scheduler_(std::make_unique<Scheduler>()) {
+  if (g_engine) {
+    std::fprintf(stderr, "engine: a second engine was created while one exists\n");
+    std::abort();
+  }
+  g_engine = this;
+  scenes_ = std::make_unique<SceneFlow>(*this);
+}
+
+Engine::~Engine() {
+  scenes_.reset();  // scenes first: their components may still reach the engine
+  scheduler_->Clear();
+  g_engine = nullptr;
+}
+
+Engine& Engine::Get() {
+  if (!g_engine) {
+    std::fprintf(stderr, "engine: used before an engine was created\n");
+    std::abort();
+  }
+  return *g_engine;
+}
+Engine* Engine::TryGet() { return g_engine; }
+
+void Engine::SetBackend(std::unique_ptr<Backend> b) {
+  backend_ = std::move(b);
+  app_.headless = backend_ ? backend_->headless() : true;
+  app_.recordUrlsOnly = app_.headless;
+  if (backend_) clock_.realTime = backend_->RealSeconds();
+}
+
+Scene& Engine::activeScene() { return scenes_->active(); }
+
+void Engine::Guard(const char* what, Component* c, const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    std::string who = c ? c->TypeName() + " on '" + c->object().name() + "'" : "engine";
+    Log::Error(std::string(what) + " of " + who + " failed: " + e.what());
+  }
+}
+
+void Engine::CallAll(void (Component::*call)(), const char* what) {
+  // Components added during the pass wait for the next one.
+  Scene& scene = activeScene();
+  const auto& list = scene.components();
+  size_t n = list.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = list[i];
+    if (!c->IsAlive() || !c->enabled() || !c->object().activeInHierarchy()) continue;
+    if (&scene != &activeScene()) break;
+    if (!c->started()) {
+      c->RunStart();
+      if (!c->IsAlive() || !c->enabled() || !c->object().activeInHierarchy()) continue;
+    }
+    try {
+      (c->*call)();
+    } catch (const std::exception& e) {
+      Log::Error(std::string(what) + " of " + c->TypeName() + " on '" + c->object().name() + "' failed: " + e.what());
+    }
+  }
+}
+
+void Engine::PhysicsSteps() {
+  clock_.physicsAccumulator += clock_.deltaTime;
+  int steps = 0;
+  float savedDelta = clock_.deltaTime;
+  while (clock_.physicsAccumulator + 1e-9 >= clock_.fixedDeltaTime && clock_.timeScale > 0) {
+    if (steps == clock_.maxPhysicsStepsPerFrame) {
+      clock_.physicsAccumulator = 0;  // drop the debt rather than spiral
+      break;
+    }
+    clock_.physicsAccumulator -= clock_.fixedDeltaTime;
+    clock_.fixedTime += clock_.fixedDeltaTime;
+    clock_.inPhysicsStep = true;
+    clock_.deltaTime = clock_.fixedDeltaTime;
+    CallAll(&Component::OnPhysicsStep, "OnPhysicsStep");
+    Scene& scene = activeScene();
+    for (size_t i = 0; i < scene.systems().size(); ++i) {
+      SceneSystem* s = scene.systems()[i].get();
+      Guard("physics step", nullptr, [&] { s->PhysicsStep(clock_.fixedDeltaTime); });
+    }
+    clock_.inPhysicsStep = false;
+    clock_.deltaTime = savedDelta;
+    ++steps;
+  }
+}
+
+std::vector<GuiEvent> Engine::FrameGuiEvents() const { return frameGuiEvents_; }
+
+void Engine::GuiPasses() {
+  frameGuiEvents_.clear();
+  frameGuiEvents_.push_back({GuiEventType::Layout, {input_.mousePosition.x, float(Screen::height()) - input_.mousePosition.y}, 0});
+  for (auto& e : pendingGuiEvents_) {
+    frameGuiEvents_.push_back({GuiEventType::Layout, e.mousePosition, 0});
+    frameGuiEvents_.push_back(e);
+  }
+  pendingGuiEvents_.clear();
+  frameGuiEvents_.push_back({GuiEventType::Repaint, {input_.mousePosition.x, float(Screen::height()) - input_.mousePosition.y}, 0});
+  inGuiPass_ = true;
+  for (const auto& e : frameGuiEvents_) {
+    guiEvent_ = e;
+    CallAll(&Component::OnGui, "OnGui");
+  }
+  inGuiPass_ = false;
+}
+
+void Engine::Frame(double dt) {
+  inFrame_ = true;
+  // 1. input; pointer edges become GUI events
+  input_.BeginFrame();
+  if (backend_) backend_->PollInput(*this);
+  Vec2 guiPos{input_.mousePosition.x, float(Screen::height()) - input_.mousePosition.y};
+  for (int b = 0; b < 3; ++b) {
+    if (input_.mouseDown[b]) QueueGuiEvent({GuiEventType::MouseDown, guiPos, b});
+  }
+  if (input_.mouseHeld[0] && !input_.mouseDown[0] && (input_.mouseDelta.x != 0 || input_.mouseDelta.y != 0))
+    QueueGuiEvent({GuiEventType::MouseDrag, guiPos, 0});
+  for (int b = 0; b < 3; ++b)
+    if (input_.mouseUp[b]) QueueGuiEvent({GuiEventType::MouseUp, guiPos, b});
+
+  clock_.unscaledDeltaTime = float(dt);
+  clock_.deltaTime = float(dt) * clock_.timeScale;
+  clock_.unscaledTime += dt;
+  clock_.time += clock_.deltaTime;
+  clock_.realTime = backend_ ? backend_->RealSeconds() : clock_.realTime + dt;
+  ++clock_.frameCount;
+
+  Scene* scene = &activeScene();
+  for (size_t i = 0; i < scene->systems().size(); ++i) {
+    SceneSystem* s = scene->systems()[i].get();
+    Guard("early frame", nullptr, [&] { s->EarlyFrame(); });
+  }
+  // 2. physics
+  PhysicsSteps();
+  // 3. frame calls
+  CallAll(&Component::OnFrame, "OnFrame");
+  // 4. sequences and delayed calls
+  scheduler_->Tick(clock_);
+  // 5. late frame
+  CallAll(&Component::OnLateFrame, "OnLateFrame");
+  scene = &activeScene();
+  for (size_t i = 0; i < scene->systems().size(); ++i) {
+    SceneSystem* s = scene->systems()[i].get();
+    Guard("late frame", nullptr, [&] { s->LateFrame(); });
+  }
+  // 6. GUI passes
+  GuiPasses();
+  // 7. drawing
+  for (auto& fn : beforeDraw_) Guard("before draw", nullptr, fn);
+  if (backend_) backend_->Present(*this);
+  // 8. deferred destruction, commit, scene switch
+  activeScene().PurgeDestroyed();
+  if (prefs_) prefs_->Commit();
+  for (auto& fn : frameEnd_) Guard("frame end", nullptr, fn);
+  inFrame_ = false;
+  scenes_->EndOfFrame();
+}
+
+// ---- facades -------------------------------------------------------------------------------
+
+float Time::deltaTime() { return Engine::Get().clock().deltaTime; }
+float Time::unscaledDeltaTime() { return Engine::Get().clock().unscaledDeltaTime; }
+float Time::fixedDeltaTime() { return Engine::Get().clock().fixedDeltaTime; }
+void Time::SetFixedDeltaTime(float s) {
+  if (s > 0) Engine::Get().clock().fixedDeltaTime = s;
+}
+double Time::time() { return Engine::Get().clock().time; }
+double Time::unscaledTime() { return Engine::Get().clock().unscaledTime; }
+double Time::realtimeSinceStartup() { return Engine::Get().clock().realTime; }
+uint64_t Time::frameCount() {
+  auto* e = Engine::TryGet();
+  return e ? e->clock().frameCount : 0;
+}
+float Time::timeScale() { return Engine::Get().clock().timeScale; }
+void Time::SetTimeScale(float s) { Engine::Get().clock().timeScale = s < 0 ? 0 : s; }
+bool Time::inPhysicsStep() { return Engine::Get().clock().inPhysicsStep; }
+
+const GuiEvent& GuiPass::current() { return Engine::Get().guiEvent(); }
+bool GuiPass::inPass() { return Engine::Get().inGuiPass(); }
+std::vector<GuiEvent> GuiPass::FrameEvents() { return Engine::Get().FrameGuiEvents(); }
+
+}  // namespace engine

@@ -1,0 +1,99 @@
+#pragma once
+// The engine instance: clocks, input, scenes, scheduler and the frame.
+//
+// One frame, in order:
+//  1. input (the backend fills the input state)
+//  2. physics steps owed by the scaled clock: OnPhysicsStep of every component, then each
+//     scene system's PhysicsStep (the physics world steps and dispatches contacts)
+//  3. OnFrame of every enabled component (new ones get OnStart first)
+//  4. timed sequences and delayed calls that are due
+//  5. OnLateFrame, then scene systems' LateFrame
+//  6. GUI passes, one per GUI event of the frame
+//  7. drawing (sdl) or recording (headless)
+//  8. deferred destruction, the preference commit, and a pending scene switch
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/Gui.h"
+#include "engine/core/Input.h"
+#include "engine/core/Preferences.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+class Engine;
+class Component;
+class Scene;
+class Scheduler;
+class SceneFlow;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual void PollInput(Engine&) {}   // step 1
+  virtual void Present(Engine&) {}     // step 7
+  virtual double RealSeconds() = 0;    // wall clock since start (simulated when headless)
+  virtual bool headless() const = 0;
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  static Engine& Get();       // aborts when no engine exists
+  static Engine* TryGet();
+
+  void SetBackend(std::unique_ptr<Backend> b);
+  Backend* backend() const { return backend_.get(); }
+  void SetPreferences(Preferences* p) { prefs_ = p; }  // not owned
+  Preferences* preferences() const { return prefs_; }
+
+  // Runs one frame that lasted dt seconds of unscaled time.
+  void Frame(double dt);
+  bool inFrame() const { return inFrame_; }
+
+  Clock& clock() { return clock_; }
+  InputState& input() { return input_; }
+  AppState& app() { return app_; }
+  Scheduler& scheduler() { return *scheduler_; }
+  SceneFlow& scenes() { return *scenes_; }
+  Scene& activeScene();
+
+  // GUI pass state.
+  const GuiEvent& guiEvent() const { return guiEvent_; }
+  bool inGuiPass() const { return inGuiPass_; }
+  std::vector<GuiEvent> FrameGuiEvents() const;
+  void QueueGuiEvent(const GuiEvent& e) { pendingGuiEvents_.push_back(e); }
+
+  // Hooks other layers add: called at the given point of every frame.
+  void OnBeforeDraw(std::function<void()> fn) { beforeDraw_.push_back(std::move(fn)); }
+  void OnFrameEnd(std::function<void()> fn) { frameEnd_.push_back(std::move(fn)); }
+
+  // Calls fn, logging an exception as an error instead of letting it stop the frame.
+  static void Guard(const char* what, Component* c, const std::function<void()>& fn);
+
+ private:
+  void PhysicsSteps();
+  void CallAll(void (Component::*call)(), const char* what);
+  void GuiPasses();
+
+  Clock clock_;
+  InputState input_;
+  AppState app_;
+  std::unique_ptr<Scheduler> scheduler_;
+  std::unique_ptr<SceneFlow> scenes_;
+  std::unique_ptr<Backend> backend_;
+  Preferences* prefs_ = nullptr;
+  bool inFrame_ = false;
+  GuiEvent guiEvent_;
+  bool inGuiPass_ = false;
+  std::vector<GuiEvent> pendingGuiEvents_;
+  std::vector<GuiEvent> frameGuiEvents_;
+  std::vector<std::function<void()>> beforeDraw_, frameEnd_;
+};
+
+}  // namespace engine

@@ -1,0 +1,77 @@
+#include "engine/core/Log.h"
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <deque>
+#include <mutex>
+
+namespace engine {
+namespace {
+
+constexpr size_t kCaptureLimit = 20000;
+
+struct LogState {
+  std::mutex mutex;
+  std::deque<LogLine> lines;
+  bool console = true;
+  std::shared_ptr<spdlog::logger> logger;
+  LogState() {
+    logger = spdlog::stderr_color_mt("drive");
+    logger->set_pattern("%H:%M:%S.%e %^%l%$ %v");
+  }
+};
+
+LogState& State() {
+  static LogState s;
+  return s;
+}
+
+void Write(LogLevel level, std::string_view text) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.lines.push_back({level, std::string(text)});
+  if (s.lines.size() > kCaptureLimit) s.lines.pop_front();
+  if (!s.console) return;
+  if (level == LogLevel::Error)
+    s.logger->error("{}", text);
+  else
+    s.logger->info("{}", text);
+}
+
+}  // namespace
+
+void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
+void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+std::vector<LogLine> Log::Captured() {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  return {s.lines.begin(), s.lines.end()};
+}
+
+bool Log::Contains(std::string_view fragment) { return Count(LogLevel::Info, fragment) + Count(LogLevel::Error, fragment) > 0; }
+bool Log::Contains(LogLevel level, std::string_view fragment) { return Count(level, fragment) > 0; }
+
+size_t Log::Count(LogLevel level, std::string_view fragment) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  size_t n = 0;
+  for (auto& l : s.lines)
+    if (l.level == level && l.text.find(fragment) != std::string::npos) ++n;
+  return n;
+}
+
+void Log::ClearCapture() {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.lines.clear();
+}
+
+void Log::SetConsole(bool on) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  s.console = on;
+}
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+// Diagnostics at two levels, to the console (spdlog) and to a capture that tests and scripts read.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Error };
+
+struct LogLine {
+  LogLevel level;
+  std::string text;
+};
+
+class Log {
+ public:
+  static void Info(std::string_view text);
+  static void Error(std::string_view text);
+
+  // The capture keeps the most recent lines (bounded) for tests and the script runner.
+  static std::vector<LogLine> Captured();
+  static bool Contains(std::string_view fragment);                   // any level
+  static bool Contains(LogLevel level, std::string_view fragment);
+  static size_t Count(LogLevel level, std::string_view fragment);
+  static void ClearCapture();
+  static void SetConsole(bool on);  // tests and tools may silence the console
+};
+
+}  // namespace engine

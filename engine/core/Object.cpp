@@ -1,0 +1,256 @@
+#include "engine/core/Object.h"
+
+#include <algorithm>
+
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+// ---- Transform -----------------------------------------------------------------------------
+
+Transform* Transform::parent() const {
+  Object* p = owner_.parent();
+  return p ? &p->transform() : nullptr;
+}
+
+void Transform::SetLocalPosition(const Vec3& p) { localPosition_ = p; ++changeCount_; }
+void Transform::SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); ++changeCount_; }
+void Transform::SetLocalScale(const Vec3& s) { localScale_ = s; ++changeCount_; }
+Vec3 Transform::localEulerAngles() const { return EulerFromQuat(localRotation_); }
+void Transform::SetLocalEulerAngles(const Vec3& d) { SetLocalRotation(QuatFromEuler(d)); }
+
+Mat4 Transform::localToWorldMatrix() const {
+  Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
+  if (Transform* p = parent()) return p->localToWorldMatrix() * local;
+  return local;
+}
+Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+Vec3 Transform::position() const {
+  if (Transform* p = parent()) return p->TransformPoint(localPosition_);
+  return localPosition_;
+}
+Quat Transform::rotation() const {
+  if (Transform* p = parent()) return p->rotation() * localRotation_;
+  return localRotation_;
+}
+Vec3 Transform::lossyScale() const {
+  if (Transform* p = parent()) return p->lossyScale() * localScale_;
+  return localScale_;
+}
+void Transform::SetPosition(const Vec3& p) {
+  if (Transform* par = parent())
+    SetLocalPosition(par->InverseTransformPoint(p));
+  else
+    SetLocalPosition(p);
+}
+void Transform::SetRotation(const Quat& q) {
+  if (Transform* par = parent())
+    SetLocalRotation(glm::inverse(par->rotation()) * q);
+  else
+    SetLocalRotation(q);
+}
+Vec3 Transform::eulerAngles() const { return EulerFromQuat(rotation()); }
+void Transform::SetEulerAngles(const Vec3& d) { SetRotation(QuatFromEuler(d)); }
+void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+Vec3 Transform::forward() const { return rotation() * kForward; }
+Vec3 Transform::right() const { return rotation() * kRight; }
+Vec3 Transform::up() const { return rotation() * kUp; }
+
+void Transform::Translate(const Vec3& d, Space space) {
+  if (space == Space::Self)
+    SetPosition(position() + rotation() * d);
+  else
+    SetPosition(position() + d);
+}
+void Transform::Rotate(const Vec3& axis, float degrees, Space space) {
+  Quat r = AngleAxis(degrees, axis);
+  if (space == Space::Self)
+    SetLocalRotation(localRotation_ * r);
+  else
+    SetRotation(r * rotation());
+}
+void Transform::Rotate(const Vec3& e, Space space) {
+  Quat r = QuatFromEuler(e);
+  if (space == Space::Self)
+    SetLocalRotation(localRotation_ * r);
+  else
+    SetRotation(r * rotation());
+}
+void Transform::LookAt(const Vec3& target, const Vec3& worldUp) {
+  Vec3 dir = target - position();
+  if (glm::length(dir) < 1e-6f) return;
+  dir = glm::normalize(dir);
+  Vec3 up = worldUp;
+  if (std::abs(glm::dot(dir, glm::normalize(up))) > 0.9999f) up = std::abs(dir.y) < 0.9f ? kUp : kForward;
+  // Left-handed look rotation: +z towards the target.
+  Vec3 right = glm::normalize(glm::cross(up, dir));
+  Vec3 realUp = glm::cross(dir, right);
+  glm::mat3 m(right, realUp, dir);
+  SetRotation(glm::quat_cast(m));
+}
+
+Vec3 Transform::TransformPoint(const Vec3& l) const { return Vec3(localToWorldMatrix() * Vec4(l, 1)); }
+Vec3 Transform::InverseTransformPoint(const Vec3& w) const { return Vec3(worldToLocalMatrix() * Vec4(w, 1)); }
+Vec3 Transform::TransformDirection(const Vec3& l) const { return rotation() * l; }
+Vec3 Transform::InverseTransformDirection(const Vec3& w) const { return glm::inverse(rotation()) * w; }
+Vec3 Transform::TransformVector(const Vec3& l) const { return Vec3(localToWorldMatrix() * Vec4(l, 0)); }
+
+// ---- Object --------------------------------------------------------------------------------
+
+Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+
+Object::~Object() = default;
+
+void Object::SetActive(bool on) {
+  if (activeSelf_ == on || destroyed()) return;
+  activeSelf_ = on;
+  RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void Object::RefreshActiveInHierarchy(bool parentActive) {
+  bool now = parentActive && activeSelf_;
+  bool was = activeInHierarchy_;
+  activeInHierarchy_ = now;
+  if (now && !was && !scene_->assembling()) {
+    for (size_t i = 0; i < components_.size(); ++i) {
+      Component* c = components_[i].get();
+      if (!c->IsAlive()) continue;
+      if (!c->awoken()) c->RunAwake();
+      if (c->enabled() && activeInHierarchy_) c->RunEnable();
+    }
+  } else if (!now && was) {
+    for (auto& c : components_)
+      if (c->IsAlive()) c->RunDisable();
+  }
+  for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActiveInHierarchy(activeInHierarchy_);
+}
+
+void Object::SetParent(Object* newParent, bool keepWorldPose) {
+  if (newParent == parent_) return;
+  if (newParent && (newParent == this || newParent->IsDescendantOf(this))) {
+    Log::Error("SetParent: cannot make '" + name_ + "' a child of its own descendant");
+    return;
+  }
+  Vec3 wp = transform_.position();
+  Quat wr = transform_.rotation();
+  Vec3 ws = transform_.lossyScale();
+  if (parent_) parent_->RemoveChild(this);
+  parent_ = newParent;
+  if (newParent) newParent->children_.push_back(this);
+  if (keepWorldPose) {
+    transform_.SetPosition(wp);
+    transform_.SetRotation(wr);
+    Vec3 ps = newParent ? newParent->transform_.lossyScale() : Vec3(1);
+    transform_.SetLocalScale({ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z});
+  }
+  RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void Object::RemoveChild(Object* child) { std::erase(children_, child); }
+
+bool Object::IsDescendantOf(const Object* ancestor) const {
+  for (Object* p = parent_; p; p = p->parent_)
+    if (p == ancestor) return true;
+  return false;
+}
+
+int Object::SiblingIndex() const {
+  if (!parent_) return 0;
+  auto& s = parent_->children_;
+  return int(std::find(s.begin(), s.end(), this) - s.begin());
+}
+void Object::SetSiblingIndex(int index) {
+  if (!parent_) return;
+  auto& s = parent_->children_;
+  std::erase(s, this);
+  index = std::clamp(index, 0, int(s.size()));
+  s.insert(s.begin() + index, this);
+}
+void Object::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+void Object::SetAsFirstSibling() { SetSiblingIndex(0); }
+
+Object* Object::FindChild(const std::string& path) const {
+  const Object* cur = this;
+  size_t start = 0;
+  while (cur && start <= path.size()) {
+    size_t slash = path.find('/', start);
+    std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const Object* next = nullptr;
+    for (Object* c : cur->children_)
+      if (!c->destroyed() && c->name_ == part) {
+        next = c;
+        break;
+      }
+    cur = next;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return const_cast<Object*>(cur);
+}
+
+static void CollectDescendants(const Object* o, bool includeInactive, std::vector<Object*>& out) {
+  for (Object* c : o->children()) {
+    if (c->destroyed() || (!includeInactive && !c->activeInHierarchy())) continue;
+    out.push_back(c);
+    CollectDescendants(c, includeInactive, out);
+  }
+}
+
+std::vector<Object*> Object::Descendants(bool includeInactive) const {
+  std::vector<Object*> out;
+  CollectDescendants(this, includeInactive, out);
+  return out;
+}
+
+std::string Object::Path() const { return parent_ ? parent_->Path() + "/" + name_ : name_; }
+
+Component* Object::AttachComponent(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->AttachTo(*this);
+  if (!raw->typeInfo()) raw->SetTypeInfo(ComponentRegistry::Find(std::type_index(typeid(*raw))));
+  components_.push_back(std::move(c));
+  scene_->RegisterComponent(raw);
+  // Objects under assembly are awoken by their builder once every field is set.
+  if (activeInHierarchy() && !scene_->assembling()) {
+    raw->RunAwake();
+    if (raw->IsAlive() && raw->enabled() && activeInHierarchy()) raw->RunEnable();
+  }
+  return raw;
+}
+
+Component* Object::AddComponentByName(const std::string& typeName) {
+  const TypeInfo* t = ComponentRegistry::Find(typeName);
+  if (!t || !t->create) return nullptr;
+  auto c = t->create();
+  c->SetTypeInfo(t);
+  return AttachComponent(std::move(c));
+}
+
+void Object::DetachDeadComponents() {
+  std::erase_if(components_, [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); });
+}
+
+void Object::MarkDestroyed() {
+  if (destroyed()) return;
+  for (size_t i = 0; i < children_.size(); ++i) children_[i]->MarkDestroyed();
+  for (auto& c : components_)
+    if (c->IsAlive()) {
+      c->RunDisable();
+      c->RunDestroy();
+      c->MarkDestroyed();
+    }
+  activeInHierarchy_ = false;
+  MarkDead();
+  scene_->NotePendingDestruction();
+}
+
+}  // namespace engine

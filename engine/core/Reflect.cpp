@@ -1,0 +1,167 @@
+#include "engine/core/Reflect.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+struct Registry {
+  std::map<std::string, std::unique_ptr<TypeInfo>> byName;
+  std::map<std::type_index, const TypeInfo*> byType;
+};
+Registry& R() {
+  static Registry r;
+  return r;
+}
+}  // namespace
+
+const FieldInfo* TypeInfo::FindField(const std::string& n) const {
+  for (auto& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+const OperationInfo* TypeInfo::FindOperation(const std::string& n) const {
+  for (auto& o : operations)
+    if (o.name == n) return &o;
+  return nullptr;
+}
+
+const TypeInfo* ComponentRegistry::Find(const std::string& name) {
+  auto it = R().byName.find(name);
+  return it == R().byName.end() ? nullptr : it->second.get();
+}
+const TypeInfo* ComponentRegistry::Find(std::type_index type) {
+  auto it = R().byType.find(type);
+  return it == R().byType.end() ? nullptr : it->second;
+}
+void ComponentRegistry::Add(std::unique_ptr<TypeInfo> info) {
+  // Registering twice (every test registers everything) keeps the first table.
+  if (R().byName.count(info->name)) return;
+  R().byType[info->type] = info.get();
+  R().byName[info->name] = std::move(info);
+}
+std::vector<std::string> ComponentRegistry::Names() {
+  std::vector<std::string> out;
+  for (auto& [n, _] : R().byName) out.push_back(n);
+  return out;
+}
+
+Object* FieldContext::Require(const std::string& path) const {
+  Object* o = resolve ? resolve(path) : nullptr;
+  if (!o) throw FieldError("no object at path '" + path + "'");
+  return o;
+}
+
+void BoundCall::Call() const {
+  Component* c = target.Get();
+  if (!c || !operation) return;
+  try {
+    operation->call(*c, arg);
+  } catch (const std::exception& e) {
+    Log::Error("Bound call " + description + " failed: " + e.what());
+  }
+}
+
+void BoundCall::CallWith(const Value& eventValue) const {
+  if (!arg.isNull()) return Call();
+  Component* c = target.Get();
+  if (!c || !operation) return;
+  try {
+    operation->call(*c, eventValue);
+  } catch (const std::exception& e) {
+    Log::Error("Bound call " + description + " failed: " + e.what());
+  }
+}
+
+namespace detail {
+void WrongKind(const char* expected, const Value& v) {
+  throw FieldError(std::string("expected ") + expected + ", got " + v.KindName());
+}
+double Number(const Value& v) {
+  if (!v.isNumber()) WrongKind("a number", v);
+  return v.number();
+}
+std::vector<float> Floats(const Value& v, size_t minCount, size_t maxCount, const char* what) {
+  if (!v.isList() || v.list().size() < minCount || v.list().size() > maxCount) WrongKind(what, v);
+  std::vector<float> out;
+  for (auto& e : v.list()) {
+    if (!e.isNumber()) WrongKind(what, v);
+    out.push_back(float(e.number()));
+  }
+  return out;
+}
+}  // namespace detail
+
+void FieldCodec<Quat>::Set(Quat& f, const Value& v, FieldContext&) {
+  auto n = detail::Floats(v, 3, 4, "3 Euler angles or a quaternion x, y, z, w");
+  if (n.size() == 3)
+    f = QuatFromEuler({n[0], n[1], n[2]});
+  else
+    f = glm::normalize(Quat(n[3], n[0], n[1], n[2]));
+}
+
+static int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void FieldCodec<Color>::Set(Color& f, const Value& v, FieldContext&) {
+  if (v.isText()) {
+    const std::string& t = v.text();
+    if ((t.size() == 7 || t.size() == 9) && t[0] == '#') {
+      float c[4] = {0, 0, 0, 1};
+      for (size_t i = 0; i + 1 < t.size(); i += 2) {
+        int hi = HexDigit(t[i + 1]), lo = HexDigit(t[i + 2]);
+        if (hi < 0 || lo < 0) detail::WrongKind("a colour", v);
+        c[i / 2] = float(hi * 16 + lo) / 255.0f;
+      }
+      f = {c[0], c[1], c[2], c[3]};
+      return;
+    }
+    detail::WrongKind("a colour [r, g, b, a] or \"#RRGGBB\"", v);
+  }
+  auto n = detail::Floats(v, 3, 4, "a colour [r, g, b, a] or \"#RRGGBB\"");
+  f = {n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.0f};
+}
+
+void FieldCodec<BoundCall>::Set(BoundCall& f, const Value& v, FieldContext& ctx) {
+  if (!v.isMap()) detail::WrongKind("a call {target, component, operation, arg}", v);
+  const Value* target = v.Find("target");
+  const Value* comp = v.Find("component");
+  const Value* op = v.Find("operation");
+  if (!target || !target->isText() || !comp || !comp->isText() || !op || !op->isText())
+    throw FieldError("a call needs texts \"target\", \"component\" and \"operation\"");
+  Object* o = ctx.Require(target->text());
+  const TypeInfo* t = ComponentRegistry::Find(comp->text());
+  if (!t) throw FieldError("unknown component '" + comp->text() + "'");
+  Component* c = nullptr;
+  for (auto& each : o->components())
+    if (each->IsAlive() && each->typeInfo() == t) {
+      c = each.get();
+      break;
+    }
+  if (!c) throw FieldError("object '" + target->text() + "' has no " + comp->text());
+  const OperationInfo* info = t->FindOperation(op->text());
+  if (!info) throw FieldError(comp->text() + " has no operation '" + op->text() + "'");
+  f.target = c;
+  f.operation = info;
+  f.arg = v.Find("arg") ? *v.Find("arg") : Value();
+  f.description = comp->text() + "." + op->text();
+  if (!info->argKind.empty() && !f.arg.isNull()) {
+    // Check the argument's kind now so a wrong one is a load error, not a silent click failure.
+    try {
+      if (info->argKind == "int" && !f.arg.isInt()) detail::WrongKind("a whole-number argument", f.arg);
+      if (info->argKind == "float" && !f.arg.isNumber()) detail::WrongKind("a number argument", f.arg);
+      if (info->argKind == "text" && !f.arg.isText()) detail::WrongKind("a text argument", f.arg);
+      if (info->argKind == "bool" && !f.arg.isBool()) detail::WrongKind("a flag argument", f.arg);
+    } catch (const FieldError& e) {
+      throw FieldError(f.description + ": " + e.what());
+    }
+  }
+}
+
+}  // namespace engine

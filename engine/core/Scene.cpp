@@ -1,0 +1,158 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+
+namespace engine {
+
+Scene::Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
+
+Scene::~Scene() { DestroyAll(); }
+
+Object* Scene::CreateObject(const std::string& name, Object* parent) {
+  auto o = std::make_unique<Object>(*this, name);
+  Object* raw = o.get();
+  raw->creationIndex_ = nextCreationIndex_++;
+  objects_.push_back(std::move(o));
+  if (parent) raw->SetParent(parent, false);
+  return raw;
+}
+
+Object* Scene::Find(const std::string& name) const {
+  for (auto& o : objects_)
+    if (o->activeInHierarchy() && o->name() == name) return o.get();
+  return nullptr;
+}
+
+Object* Scene::FindWithTag(const std::string& tag) const {
+  for (auto& o : objects_)
+    if (o->activeInHierarchy() && o->tag() == tag) return o.get();
+  return nullptr;
+}
+
+std::vector<Object*> Scene::FindAllWithTag(const std::string& tag) const {
+  std::vector<Object*> out;
+  for (auto& o : objects_)
+    if (o->activeInHierarchy() && o->tag() == tag) out.push_back(o.get());
+  return out;
+}
+
+Object* Scene::FindByPath(const std::string& path) const {
+  std::string p = path;
+  if (!p.empty() && p[0] == '/') p.erase(0, 1);
+  size_t slash = p.find('/');
+  std::string rootName = p.substr(0, slash);
+  for (auto& o : objects_) {
+    if (o->parent() || !o->activeInHierarchy() || o->name() != rootName) continue;
+    if (slash == std::string::npos) return o.get();
+    // Walk active children only, trying every root of that name.
+    Object* cur = o.get();
+    size_t start = slash + 1;
+    bool ok = true;
+    while (true) {
+      size_t next = p.find('/', start);
+      std::string part = p.substr(start, next == std::string::npos ? std::string::npos : next - start);
+      Object* found = nullptr;
+      for (Object* c : cur->children())
+        if (c->activeInHierarchy() && c->name() == part) {
+          found = c;
+          break;
+        }
+      if (!found) {
+        ok = false;
+        break;
+      }
+      cur = found;
+      if (next == std::string::npos) break;
+      start = next + 1;
+    }
+    if (ok) return cur;
+  }
+  return nullptr;
+}
+
+std::vector<Object*> Scene::Roots() const {
+  std::vector<Object*> out;
+  for (auto& o : objects_)
+    if (!o->parent() && !o->destroyed()) out.push_back(o.get());
+  return out;
+}
+
+void Scene::PurgeDestroyed() {
+  if (!pendingPurge_) return;
+  pendingPurge_ = false;
+  std::erase_if(components_, [](Component* c) { return !c->IsAlive(); });
+  for (auto& o : objects_)
+    if (!o->destroyed()) o->DetachDeadComponents();
+  // Children of a destroyed parent are destroyed too, so freeing in any order is safe.
+  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return o->destroyed(); });
+}
+
+std::unique_ptr<Object> Scene::TakeObject(Object* o) {
+  for (auto it = objects_.begin(); it != objects_.end(); ++it)
+    if (it->get() == o) {
+      auto taken = std::move(*it);
+      objects_.erase(it);
+      std::vector<Component*> mine;
+      for (auto& c : taken->components()) mine.push_back(c.get());
+      std::erase_if(components_, [&](Component* c) { return std::find(mine.begin(), mine.end(), c) != mine.end(); });
+      return taken;
+    }
+  return nullptr;
+}
+
+void Scene::AdoptObject(std::unique_ptr<Object> o) {
+  o->MoveToScene(*this);
+  o->creationIndex_ = nextCreationIndex_++;
+  for (auto& c : o->components()) components_.push_back(c.get());
+  objects_.push_back(std::move(o));
+}
+
+void Scene::DestroyAll() {
+  for (auto& o : objects_)
+    if (!o->parent()) o->MarkDestroyed();
+  for (auto& o : objects_) o->MarkDestroyed();
+  components_.clear();
+  systems_.clear();  // the physics world goes before the objects it points at are freed
+  objects_.clear();
+}
+
+// ---- shortcuts -----------------------------------------------------------------------------
+
+Scene& ActiveScene() { return Engine::Get().activeScene(); }
+
+Object* CreateObject(const std::string& name, Object* parent) { return ActiveScene().CreateObject(name, parent); }
+
+Object* Find(const std::string& nameOrPath) {
+  if (nameOrPath.find('/') != std::string::npos) return ActiveScene().FindByPath(nameOrPath);
+  return ActiveScene().Find(nameOrPath);
+}
+
+Object* FindWithTag(const std::string& tag) { return ActiveScene().FindWithTag(tag); }
+std::vector<Object*> FindAllWithTag(const std::string& tag) { return ActiveScene().FindAllWithTag(tag); }
+
+void Destroy(Object* o) {
+  if (!o || o->destroyed()) return;
+  Object* parent = o->parent();
+  o->MarkDestroyed();
+  if (parent) parent->RemoveChild(o);
+}
+
+void Destroy(Component* c) {
+  if (!c || !c->IsAlive()) return;
+  c->RunDisable();
+  c->RunDestroy();
+  c->MarkDestroyed();
+  c->object().scene().NotePendingDestruction();
+}
+
+void DontDestroyOnLoad(Object* o) {
+  if (!o) return;
+  while (o->parent()) o = o->parent();  // only roots travel; take the whole tree
+  o->SetPersistent(true);
+}
+
+}  // namespace engine

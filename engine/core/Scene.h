@@ -1,0 +1,121 @@
+#pragma once
+// A scene: its objects in creation order, look-ups, and per-scene systems (the physics world).
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Object.h"
+
+namespace engine {
+
+// Something a scene owns beside its objects, called at fixed points of the frame.
+class SceneSystem {
+ public:
+  virtual ~SceneSystem() = default;
+  virtual void EarlyFrame() {}             // after input, before physics (pointer events)
+  virtual void PhysicsStep(float /*dt*/) {}  // after every component's OnPhysicsStep
+  virtual void LateFrame() {}              // after late-frame calls (visibility, animation)
+};
+
+class Scene {
+ public:
+  Scene(std::string name, int buildIndex);
+  ~Scene();
+  Scene(const Scene&) = delete;
+
+  const std::string& name() const { return name_; }
+  int buildIndex() const { return buildIndex_; }
+
+  Object* CreateObject(const std::string& name, Object* parent = nullptr);
+
+  // Look-ups skip destroyed objects. Name and tag look-ups search active objects in creation order.
+  Object* Find(const std::string& name) const;
+  Object* FindWithTag(const std::string& tag) const;
+  std::vector<Object*> FindAllWithTag(const std::string& tag) const;
+  // "Car/Wheel Models/FL": a root object's name followed by child names, among active objects.
+  Object* FindByPath(const std::string& path) const;
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+  std::vector<Object*> Roots() const;
+  const std::vector<std::unique_ptr<Object>>& objects() const { return objects_; }
+
+  template <class T>
+  T* GetSystem() const {
+    for (auto& s : systems_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+  template <class T, class... A>
+  T* GetOrAddSystem(A&&... args) {
+    if (auto* t = GetSystem<T>()) return t;
+    auto s = std::make_unique<T>(std::forward<A>(args)...);
+    T* raw = s.get();
+    systems_.push_back(std::move(s));
+    return raw;
+  }
+  const std::vector<std::unique_ptr<SceneSystem>>& systems() const { return systems_; }
+
+  // Internal: used by the engine's frame and by Object.
+  void RegisterComponent(Component* c) { components_.push_back(c); }
+  const std::vector<Component*>& components() const { return components_; }
+  void PurgeDestroyed();  // frees objects and components destroyed during the frame
+  bool HasPendingDestruction() const { return pendingPurge_; }
+  void NotePendingDestruction() { pendingPurge_ = true; }
+  std::unique_ptr<Object> TakeObject(Object* o);
+  void AdoptObject(std::unique_ptr<Object> o);
+  void DestroyAll();  // OnDestroy for everything, then free
+  // While assembling (a scene file or a template copy), new components wait for their awake
+  // call until every field of the assembly is set.
+  bool assembling() const { return assembling_ > 0; }
+  uint64_t nextCreationIndex() const { return nextCreationIndex_; }
+  void BeginAssembly() { ++assembling_; }
+  void EndAssembly() { --assembling_; }
+
+ private:
+  std::string name_;
+  int buildIndex_;
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Component*> components_;
+  std::vector<std::unique_ptr<SceneSystem>> systems_;
+  bool pendingPurge_ = false;
+  int assembling_ = 0;
+  uint64_t nextCreationIndex_ = 0;
+};
+
+// The active scene and shortcuts on it.
+Scene& ActiveScene();
+Object* CreateObject(const std::string& name, Object* parent = nullptr);
+Object* Find(const std::string& nameOrPath);  // a path when it holds '/', else a name
+Object* FindWithTag(const std::string& tag);
+std::vector<Object*> FindAllWithTag(const std::string& tag);
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) { return ActiveScene().FindObjectOfType<T>(includeInactive); }
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) { return ActiveScene().FindObjectsOfType<T>(includeInactive); }
+
+// Destruction reads as missing at once and frees memory at the end of the frame.
+void Destroy(Object* o);
+void Destroy(Component* c);
+// Keeps an object (a root) and its subtree across scene changes.
+void DontDestroyOnLoad(Object* o);
+
+template <class T>
+T* Scene::FindObjectOfType(bool includeInactive) const {
+  for (Component* c : components_)
+    if (c->IsAlive() && (includeInactive || c->object().activeInHierarchy()))
+      if (auto* t = dynamic_cast<T*>(c)) return t;
+  return nullptr;
+}
+template <class T>
+std::vector<T*> Scene::FindObjectsOfType(bool includeInactive) const {
+  std::vector<T*> out;
+  for (Component* c : components_)
+    if (c->IsAlive() && (includeInactive || c->object().activeInHierarchy()))
+      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#pragma once
+// Scene and template files (JSON) and the builder that turns them into objects.
+//
+//   { "name": "Garage", "buildIndex": 1, "assemble": ["GarageShowroom"],
+//     "objects": [
+//       { "name": "Canvas", "tag": "Untagged", "active": true,
+//         "position": [0, 0, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
+//         "components": [ { "type": "Canvas" },
+//                         { "type": "Slider", "enabled": true, "fields": { "maxValue": 100 } } ],
+//         "children": [ ... ] },
+//       { "name": "Car", "template": "Cars/Car_01", "position": [0, 0, 5] },
+//       { "name": "Loose", "parent": "Canvas/Panel" } ] }
+//
+// A template file holds one object under "object". Field values follow the field's kind;
+// object references are paths: "." is the object itself, "./a/b" is below it, anything else
+// starts at the file's root objects ("Canvas/Panel/playButton").
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Value.h"
+
+namespace engine {
+
+class Object;
+class Scene;
+
+class SceneFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ComponentSpec {
+  std::string type;
+  bool enabled = true;
+  std::vector<std::pair<std::string, Value>> fields;
+};
+
+struct ObjectSpec {
+  std::string name;
+  std::string tag = "Untagged";
+  bool active = true;
+  bool hasPosition = false, hasRotation = false, hasScale = false;
+  Vec3 position{0, 0, 0};
+  Quat rotation{1, 0, 0, 0};
+  Vec3 scale{1, 1, 1};
+  std::string templatePath;  // instantiate this template here
+  std::string parentPath;    // flat lists: the parent by path among earlier objects
+  std::vector<ComponentSpec> components;
+  std::vector<ObjectSpec> children;
+};
+
+struct SceneFileSpec {
+  std::string file;
+  std::string name;
+  int buildIndex = -1;
+  std::vector<std::string> assemble;
+  std::vector<ObjectSpec> objects;
+};
+
+// Parse and check component types and field names; throws SceneFileError naming the file,
+// the object and the field.
+SceneFileSpec ParseSceneFile(const std::string& path);
+SceneFileSpec ParseSceneText(const std::string& text, const std::string& fileLabel);
+ObjectSpec ParseTemplateFile(const std::string& path);
+
+// Creates the objects (and their components and fields) in scene under parent; the caller
+// holds the scene's assembly open, so nothing is awake yet. Returns the created roots.
+std::vector<Object*> BuildObjects(const std::vector<ObjectSpec>& specs, Scene& scene, Object* parent,
+                                  const std::string& fileLabel);
+
+// Wakes every component created in scene since creation index `since`, in creation order.
+void AwakeCreatedSince(Scene& scene, uint64_t since);
+uint64_t NextCreationIndex(const Scene& scene);
+
+}  // namespace engine

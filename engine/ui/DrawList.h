@@ -1,0 +1,44 @@
+#pragma once
+// What the UI wants drawn this frame, in screen pixels with the origin at the top left, in
+// draw order. The retained canvases and the immediate-mode GUI passes both add to it; the sdl
+// backend draws it over the 3D scene and the headless backend keeps it for tests.
+//
+// Text is measured by one fixed metric for every backend (engine/ui/TextMetrics.h): a character
+// advances 0.5 x fontSize and a line is 1.2 x fontSize high; backends draw text to that size.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Texture;
+
+enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+struct DrawCommand {
+  enum class Kind { Quad, Text } kind = Kind::Quad;
+  Vec2 corners[4];                   // bottom-left, top-left, top-right, bottom-right
+  Color color = Color::White();      // tint (quad) or text colour, alpha includes canvas groups
+  std::shared_ptr<Texture> texture;  // quad: null draws a flat colour
+  Vec2 uvMin{0, 0}, uvMax{1, 1};     // quad: texture coordinates of bottom-left and top-right (v up)
+  std::string text;                  // text: drawn inside the quad's bounds
+  float fontSize = 14;
+  TextAlign align = TextAlign::UpperLeft;
+  bool clip = false;                 // masks: clip to clipMin..clipMax
+  Vec2 clipMin{0, 0}, clipMax{0, 0};
+  std::string source;                // the object's path, for tests and debugging
+};
+
+struct DrawList {
+  std::vector<DrawCommand> commands;
+  void Clear() { commands.clear(); }
+};
+
+// The frame's list, filled during the frame and read by the backend at drawing time. It empties
+// itself on the first use in a new frame (or under a new engine), so it stays readable after
+// the frame until the next one starts.
+DrawList& FrameDrawList();
+
+}  // namespace engine

@@ -1,0 +1,5 @@
+#pragma once
+namespace engine {
+// Registers this module's component types (and asset loaders) by name for scene files.
+void RegisterUiComponents();
+}  // namespace engine
