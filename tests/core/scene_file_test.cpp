@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/core/Reflect.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneFile.h"
+#include "engine/core/SceneManager.h"
+#include "tests/support/TestSupport.h"
+
+using namespace engine;
+
+namespace {
+
+enum class Mode { A, B, C };
+
+class TestFields : public Component {
+ public:
+  int count = 0;
+  float speed = 0;
+  bool flag = false;
+  std::string label;
+  Vec2 size{0};
+  Vec3 offset{0};
+  Quat turn{1, 0, 0, 0};
+  Color tint, hex;
+  Ref<Object> target, self, below;
+  Ref<TestFields> other;
+  TemplateRef prop;
+  std::vector<int> numbers;
+  std::vector<Ref<Object>> points;
+  BoundCall onPress;
+  Mode mode = Mode::A;
+  int added = 0;
+  int awakeCount = 0;
+  bool sawTargetOnAwake = false;
+  void Add(int n) { added += n; }
+  void OnAwake() override {
+    ++awakeCount;
+    sawTargetOnAwake = bool(target) || bool(self);
+  }
+  static void Describe(Fields<TestFields>& f) {
+    f.Field("count", &TestFields::count).Field("speed", &TestFields::speed).Field("flag", &TestFields::flag)
+        .Field("label", &TestFields::label).Field("size", &TestFields::size).Field("offset", &TestFields::offset)
+        .Field("turn", &TestFields::turn).Field("tint", &TestFields::tint).Field("hex", &TestFields::hex)
+        .Field("target", &TestFields::target).Field("self", &TestFields::self).Field("below", &TestFields::below)
+        .Field("other", &TestFields::other).Field("prop", &TestFields::prop).Field("numbers", &TestFields::numbers)
+        .Field("points", &TestFields::points).Field("onPress", &TestFields::onPress).Field("mode", &TestFields::mode)
+        .Operation("Add", &TestFields::Add);
+  }
+};
+
+class SceneFiles : public testsupport::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    static bool once = [] {
+      RegisterComponent<TestFields>("TestFields");
+      Resources::RegisterTemplateFolder(testsupport::Fixture("core/resources"));
+      SceneManager::RegisterAssembly("TestGenerated", [](Scene& s) { s.CreateObject("Generated"); });
+      SceneManager::RegisterFile("EveryField", 900, testsupport::Fixture("core/every_field.json"));
+      return true;
+    }();
+    (void)once;
+  }
+  // Writes a one-object scene with the given components JSON and tries to load it.
+  std::string LoadError(const std::string& objectsJson) {
+    std::string path = testsupport::TempDir() + "/broken.json";
+    std::ofstream(path) << R"({"name": "Broken", "objects": )" << objectsJson << "}";
+    Log::ClearCapture();
+    SceneManager::RegisterFile("Broken", 901, path);
+    SceneManager::LoadScene("Broken");
+    EXPECT_EQ(SceneManager::activeName(), "Test") << "a broken scene leaves the current one running";
+    for (auto& l : Log::Captured())
+      if (l.level == LogLevel::Error) return l.text;
+    return "";
+  }
+};
+
+TEST_F(SceneFiles, EveryKindOfFieldAndReferenceIsSet) {
+  SceneManager::LoadScene("EveryField");
+  ASSERT_EQ(SceneManager::activeName(), "EveryField");
+  Object* holder = Find("Holder");
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(holder->tag(), "Respawn");
+  EXPECT_NEAR(glm::distance(holder->transform().position(), Vec3(1, 2, 3)), 0, 1e-5);
+  EXPECT_NEAR(glm::distance(holder->transform().forward(), Vec3(1, 0, 0)), 0, 1e-5);
+  auto* f = holder->GetComponent<TestFields>();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->count, 7);
+  EXPECT_FLOAT_EQ(f->speed, 2.5f);
+  EXPECT_TRUE(f->flag);
+  EXPECT_EQ(f->label, "hello");
+  EXPECT_EQ(f->size, Vec2(1, 2));
+  EXPECT_EQ(f->offset, Vec3(1, 2, 3));
+  EXPECT_EQ(f->tint, Color(1, 0, 0, 0.5f));
+  EXPECT_EQ(f->hex, Color(0, 1, 0, 1));
+  Object* child = holder->FindChild("Child");
+  EXPECT_EQ(f->target.Get(), child) << "references reach inactive objects of the file";
+  EXPECT_EQ(f->self.Get(), holder);
+  EXPECT_EQ(f->below.Get(), holder->FindChild("Child/Grandchild"));
+  Object* other = scene().objects()[3].get();  // Holder, Child, Grandchild, Other, ...
+  EXPECT_EQ(other->name(), "Other");
+  EXPECT_EQ(f->other.Get(), other->GetComponent<TestFields>());
+  EXPECT_FALSE(f->other->enabled());
+  ASSERT_TRUE(f->prop);
+  EXPECT_EQ(f->prop->path(), "Props/Crate");
+  EXPECT_EQ(f->numbers, (std::vector<int>{1, 2, 3}));
+  ASSERT_EQ(f->points.size(), 2u);
+  EXPECT_EQ(f->points[1].Get(), child);
+  EXPECT_EQ(f->mode, Mode::C);
+  f->onPress.Call();
+  EXPECT_EQ(f->other->added, 5);
+  EXPECT_TRUE(f->sawTargetOnAwake) << "awake comes after every field is set";
+  EXPECT_EQ(f->awakeCount, 1);
+  EXPECT_EQ(child->FindChild("Loose")->parent(), child) << "flat entries attach to their parent path";
+  EXPECT_NE(Find("Generated"), nullptr) << "the assembly function ran";
+  Object* crate = Find("Crate Here");
+  ASSERT_NE(crate, nullptr);
+  EXPECT_NEAR(crate->transform().position().z, 9, 1e-5);
+  auto* cf = crate->GetComponent<TestFields>();
+  EXPECT_EQ(cf->count, 3);
+  EXPECT_EQ(cf->below.Get(), crate->FindChild("Lid")) << "template paths resolve inside the copy";
+}
+
+struct ErrorCase {
+  const char* name;
+  const char* objects;
+  std::vector<std::string> mentions;
+};
+
+TEST_F(SceneFiles, ErrorsNameTheFileTheObjectAndTheField) {
+  const ErrorCase cases[] = {
+      {"unknown component", R"([{"name": "Box", "components": [{"type": "NoSuchThing"}]}])", {"broken.json", "'Box'", "NoSuchThing"}},
+      {"unknown field", R"([{"name": "Box", "components": [{"type": "TestFields", "fields": {"cuont": 1}}]}])",
+       {"broken.json", "'Box'", "'cuont'"}},
+      {"wrong kind", R"([{"name": "Box", "components": [{"type": "TestFields", "fields": {"count": "seven"}}]}])",
+       {"broken.json", "Box", "'count'", "whole number"}},
+      {"unresolved reference", R"([{"name": "Box", "components": [{"type": "TestFields", "fields": {"target": "Nowhere/At"}}]}])",
+       {"broken.json", "Box", "'target'", "Nowhere/At"}},
+      {"reference without the component", R"([{"name": "Box", "components": [{"type": "TestFields", "fields": {"other": "Plain"}}]}, {"name": "Plain"}])",
+       {"Box", "'other'", "has no TestFields"}},
+      {"missing template", R"([{"name": "Box", "components": [{"type": "TestFields", "fields": {"prop": "Props/Gone"}}]}])",
+       {"Box", "'prop'", "Props/Gone"}},
+      {"bad list item", R"([{"name": "Box", "components": [{"type": "TestFields", "fields": {"numbers": [1, 2.5]}}]}])",
+       {"Box", "'numbers'", "item 1"}},
+      {"bound call to a missing operation", R"([{"name": "Box", "components": [{"type": "TestFields", "fields": {"onPress": {"target": "Box", "component": "TestFields", "operation": "Nope"}}}]}])",
+       {"Box", "'onPress'", "Nope"}},
+      {"not JSON", R"([{"name": )", {"broken.json", "not valid JSON"}},
+  };
+  for (const auto& c : cases) {
+    std::string err = LoadError(c.objects);
+    for (const auto& m : c.mentions) EXPECT_NE(err.find(m), std::string::npos) << c.name << ": '" << err << "' lacks " << m;
+  }
+}
+
+TEST_F(SceneFiles, TemplateFoldersListInNameOrderAndCopiesAreNamedClones) {
+  for (const char* p : {"wheels/Wheel_10", "wheels/Wheel_02", "wheels/Wheel_01", "wheels/sub/Deep", "wheelsX/Other"})
+    Resources::RegisterTemplate(p, [](Scene& s, Object* parent) {
+      Object* o = s.CreateObject("built", parent);
+      o->transform().SetLocalPosition({0, 0, 2});
+      return o;
+    });
+  auto all = Resources::LoadAllTemplates("wheels");
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0]->name(), "Wheel_01");
+  EXPECT_EQ(all[1]->name(), "Wheel_02");
+  EXPECT_EQ(all[2]->name(), "Wheel_10");
+  Object* anchor = CreateObject("Anchor");
+  anchor->transform().SetPosition({5, 0, 0});
+  Object* copy = Instantiate(all[0], anchor);
+  EXPECT_EQ(copy->name(), "Wheel_01(Clone)");
+  EXPECT_EQ(copy->parent(), anchor);
+  EXPECT_NEAR(glm::distance(copy->transform().position(), Vec3(5, 0, 2)), 0, 1e-5) << "the template's local pose is kept";
+  Object* placed = Instantiate(Resources::LoadTemplate("Props/Crate"), Vec3(0, 0, -4), AngleAxis(180, kUp));
+  EXPECT_EQ(placed->name(), "Crate(Clone)");
+  EXPECT_NEAR(glm::distance(placed->transform().position(), Vec3(0, 0, -4)), 0, 1e-5);
+  EXPECT_EQ(placed->GetComponent<TestFields>()->awakeCount, 1);
+  EXPECT_EQ(Resources::LoadTemplate("Props/Missing"), nullptr);
+}
+
+}  // namespace
