@@ -1,2 +1,138 @@
-// Replaced by the real entry point once its pieces land.
-int main() { return 0; }
+// The game executable: a window where a display exists, otherwise the headless runner.
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/ScriptHooks.h"
+#include "apps/drive/ProfileCommand.h"
+#include "apps/drive/Window.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/backend/headless/ScriptRunner.h"
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SqlitePreferences.h"
+#include "game/Boot.h"
+
+namespace {
+
+struct Options {
+  bool headless = false;
+  std::optional<double> seconds;
+  std::optional<long> frames;
+  std::string scene;
+  std::string profile;
+  std::string screenshot;
+  std::string script;
+  std::vector<std::string> profileArgs;
+};
+
+std::string StartScene(const std::string& asked) {
+  if (!asked.empty()) return asked;
+  std::string entry = engine::SceneManager::NameOf(0);
+  return entry.empty() ? "EngineDemo" : entry;
+}
+
+int RunHeadless(engine::Engine& e, const Options& o) {
+  engine::HeadlessRunner runner(e);
+  if (!o.script.empty()) {
+    engine::ScriptRunner script(runner, game::MakeScriptHooks());
+    engine::ScriptResult r = script.RunFile(o.script);
+    if (!r.ok) {
+      std::fprintf(stderr, "%s:%d: %s\n", o.script.c_str(), r.line, r.message.c_str());
+      return 1;
+    }
+    std::printf("script %s passed\n", o.script.c_str());
+    return 0;
+  }
+  if (o.frames)
+    runner.RunFrames(int(*o.frames));
+  else
+    runner.RunSeconds(o.seconds.value_or(10.0));
+  std::printf("headless run ended in scene '%s' after %llu frames\n", engine::SceneManager::activeName().c_str(),
+              static_cast<unsigned long long>(engine::Time::frameCount()));
+  return 0;
+}
+
+int RunWindow(engine::Engine& e, drive::Window& window, const Options& o) {
+  using clock = std::chrono::steady_clock;
+  auto last = clock::now();
+  auto start = last;
+  long frames = 0;
+  while (!engine::Application::quitRequested()) {
+    auto now = clock::now();
+    double dt = std::chrono::duration<double>(now - last).count();
+    last = now;
+    // A long stall (a debugger, a dragged window) must not become one huge step.
+    e.Frame(std::min(dt, 0.1));
+    ++frames;
+    if (o.frames && frames >= *o.frames) break;
+    if (o.seconds && std::chrono::duration<double>(clock::now() - start).count() >= *o.seconds) break;
+  }
+  if (!o.screenshot.empty() && !window.Screenshot(o.screenshot)) {
+    std::fprintf(stderr, "could not write the screenshot %s\n", o.screenshot.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"drive: an open-world car driving game"};
+  Options o;
+  app.add_flag("--headless", o.headless, "Run without a window, on a simulated clock");
+  app.add_option("--seconds", o.seconds, "Stop after this many seconds")->check(CLI::Range(0.0, 1e9));
+  app.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::Range(0.0, 1e9));
+  app.add_option("--scene", o.scene, "Start in this registered scene instead of the entry scene");
+  app.add_option("--profile", o.profile, "The player profile file");
+  app.add_option("--screenshot", o.screenshot, "After the run, write the window's picture to this PNG");
+  app.add_option("--script", o.script, "Run a scripted scenario (see docs/scripts.md)")->check(CLI::ExistingFile);
+  auto* profileCmd = app.add_subcommand("profile", "Look at or change a profile: dump | get KEY | set KEY KIND VALUE");
+  profileCmd->fallthrough();  // --profile may come after the subcommand
+  profileCmd->add_option("args", o.profileArgs, "dump, get KEY, or set KEY int|float|text|color VALUE")->required();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return 2;
+  }
+
+  const std::string profilePath = o.profile.empty() ? engine::SqlitePreferences::DefaultPath() : o.profile;
+  if (profileCmd->parsed()) return RunProfileCommand(o.profileArgs, profilePath, std::cout, std::cerr);
+
+  engine::Engine e;
+  engine::SqlitePreferences prefs(profilePath);
+  e.SetPreferences(&prefs);
+  game::RegisterAll();
+  std::string scene = StartScene(o.scene);
+  if (!engine::SceneManager::Exists(scene)) {
+    std::fprintf(stderr, "no scene named '%s'; registered: ", scene.c_str());
+    for (auto& n : engine::SceneManager::Names()) std::fprintf(stderr, "'%s' ", n.c_str());
+    std::fprintf(stderr, "\n");
+    return 2;
+  }
+
+  std::unique_ptr<drive::Window> window;
+  bool wantWindow = !o.headless && o.script.empty();
+  if (wantWindow) window = drive::Window::Open(e);
+  if (wantWindow && !window) engine::Log::Info("No display: running headless");
+  if (!o.screenshot.empty() && !window) {
+    std::fprintf(stderr, "--screenshot needs a window, and none could be opened\n");
+    return 2;
+  }
+  engine::SceneManager::LoadScene(scene);
+  int rc = window ? RunWindow(e, *window, o) : RunHeadless(e, o);
+  prefs.Commit();
+  return rc;
+}

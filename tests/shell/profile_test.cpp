@@ -1,0 +1,423 @@
+// The SQLite profile file under the engine's Preferences: kinds, persistence, the frame
+// transaction, kills, damaged files and failing writes. Engine-free: only Log is involved.
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/SqlitePreferences.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Log;
+using engine::LogLevel;
+using engine::Preferences;
+using engine::SqlitePreferences;
+
+class ProfileFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
+    Log::ClearCapture();
+    dir = testsupport::TempDir();
+    path = dir + "/profile.db";
+  }
+  size_t Errors() const { return Log::Count(LogLevel::Error, ""); }
+  std::vector<std::string> AsideFiles() const {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().find(".corrupt-") != std::string::npos) out.push_back(e.path().string());
+    return out;
+  }
+  std::string dir, path;
+};
+
+std::string ReadBytes(const std::string& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void WriteBytes(const std::string& p, const std::string& bytes) {
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+void RawExec(const std::string& p, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+  char* msg = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
+  std::string text = msg ? msg : "";
+  sqlite3_free(msg);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << text;
+}
+
+// Runs body in a forked child; the child's complaints (empty when all held) come back as text.
+std::string InChild(const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string result = body();
+    if (write(fds[1], result.data(), result.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (child did not exit cleanly)";
+  return out;
+}
+
+#define CHILD_CHECK(cond) \
+  if (!(cond)) problems += std::string(#cond " failed; ")
+
+struct Stored {
+  std::string key;
+  Preferences::Kind kind;
+  int32_t i = 0;
+  float f = 0;
+  std::string t;
+};
+
+// Values at the edges of each kind, and keys and texts that would break spliced SQL.
+const std::vector<Stored>& EdgeValues() {
+  using K = Preferences::Kind;
+  static const std::vector<Stored> v = {
+      {"money", K::Int, 10000, 0, ""},
+      {"int_min", K::Int, std::numeric_limits<int32_t>::min(), 0, ""},
+      {"int_max", K::Int, std::numeric_limits<int32_t>::max(), 0, ""},
+      {"km", K::Float, 0, 1234.5678f, ""},
+      {"neg_zero", K::Float, 0, -0.0f, ""},
+      {"tiny", K::Float, 0, std::numeric_limits<float>::denorm_min(), ""},
+      {"huge", K::Float, 0, std::numeric_limits<float>::max(), ""},
+      {"inf", K::Float, 0, -std::numeric_limits<float>::infinity(), ""},
+      {"nan", K::Float, 0, std::numeric_limits<float>::quiet_NaN(), ""},
+      {"PlayerName", K::Text, 0, 0, ""},
+      {"game_mode", K::Text, 0, 0, "single"},
+      {"quote'); DROP TABLE prefs;--", K::Text, 0, 0, "x'); DELETE FROM prefs;--"},
+      {"unicode", K::Text, 0, 0, "Zoë \xe2\x9c\x93 \xf0\x9f\x9a\x97"},
+      {"with_nul", K::Text, 0, 0, std::string("a\0b", 3)},
+  };
+  return v;
+}
+
+void WriteAll(Preferences& p, const std::vector<Stored>& values) {
+  for (auto& s : values) {
+    if (s.kind == Preferences::Kind::Int) p.SetInt(s.key, s.i);
+    if (s.kind == Preferences::Kind::Float) p.SetFloat(s.key, s.f);
+    if (s.kind == Preferences::Kind::Text) p.SetText(s.key, s.t);
+  }
+}
+
+void ExpectAll(const Preferences& p, const std::vector<Stored>& values) {
+  for (auto& s : values) {
+    SCOPED_TRACE(s.key);
+    EXPECT_TRUE(p.Contains(s.key));
+    EXPECT_EQ(p.KindOf(s.key), s.kind);
+    switch (s.kind) {
+      case Preferences::Kind::Int: EXPECT_EQ(p.GetInt(s.key), s.i); break;
+      case Preferences::Kind::Float:
+        if (std::isnan(s.f)) {
+          EXPECT_TRUE(std::isnan(p.GetFloat(s.key)));
+        } else {
+          EXPECT_EQ(std::bit_cast<uint32_t>(p.GetFloat(s.key)), std::bit_cast<uint32_t>(s.f));
+        }
+        break;
+      case Preferences::Kind::Text: EXPECT_EQ(p.GetText(s.key), s.t); break;
+      default: ADD_FAILURE();
+    }
+  }
+}
+
+TEST_F(ProfileFile, KindsAbsentReadsAndSurvivingReopen) {
+  {
+    SqlitePreferences p(path);
+    for (const char* key : {"money", "km", "PlayerName"}) {
+      EXPECT_FALSE(p.Contains(key));
+      EXPECT_EQ(p.KindOf(key), Preferences::Kind::None);
+      EXPECT_EQ(p.GetInt(key), 0);
+      EXPECT_EQ(p.GetFloat(key), 0.0f);
+      EXPECT_EQ(p.GetText(key), "");
+    }
+    WriteAll(p, EdgeValues());
+    ExpectAll(p, EdgeValues());
+    // A value read as another kind reads as that kind's absent value.
+    EXPECT_EQ(p.GetFloat("money"), 0.0f);
+    EXPECT_EQ(p.GetText("money"), "");
+    EXPECT_EQ(p.GetInt("game_mode"), 0);
+    p.Commit();
+    p.SetInt("money", 42);  // never committed by hand: closing must keep it
+  }
+  SqlitePreferences again(path);
+  auto expected = EdgeValues();
+  expected[0].i = 42;
+  ExpectAll(again, expected);
+  auto keys = again.Keys();
+  EXPECT_EQ(keys.size(), expected.size());
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_EQ(Errors(), 0u);
+  EXPECT_TRUE(AsideFiles().empty());
+}
+
+TEST_F(ProfileFile, FrameWritesBecomeVisibleTogetherAtCommit) {
+  SqlitePreferences p(path);
+  p.SetInt("a", 1);
+  p.Commit();
+
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  auto rows = [&] {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(reader, "SELECT count(*), coalesce(sum(value), 0) FROM prefs", -1, &s, nullptr);
+    sqlite3_step(s);
+    std::pair<int, int> r{sqlite3_column_int(s, 0), sqlite3_column_int(s, 1)};
+    sqlite3_finalize(s);
+    return r;
+  };
+  EXPECT_EQ(rows(), std::make_pair(1, 1));
+
+  p.SetInt("a", 2);
+  p.SetInt("b", 10);
+  p.SetInt("c", 100);
+  EXPECT_EQ(rows(), std::make_pair(1, 1)) << "a frame's writes must not show before its commit";
+  EXPECT_EQ(p.GetInt("b"), 10) << "the mirror answers at once";
+  p.Commit();
+  EXPECT_EQ(rows(), std::make_pair(3, 112));
+  sqlite3_close(reader);
+}
+
+// A child writes frames and acknowledges each commit; killing it at various points must leave
+// a clean file holding every acknowledged frame.
+TEST_F(ProfileFile, KilledMidStreamKeepsEveryAcknowledgedFrame) {
+  for (int killAfter : {1, 40, 400}) {
+    SCOPED_TRACE(killAfter);
+    std::string file = dir + "/kill-" + std::to_string(killAfter) + ".db";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      SqlitePreferences p(file);
+      for (int32_t f = 0;; ++f) {
+        p.SetInt("frame", f);
+        p.SetFloat("f_" + std::to_string(f), f * 0.5f);
+        p.SetText("t_" + std::to_string(f % 13), "frame " + std::to_string(f));
+        for (int k = 0; k < 20; ++k) p.SetInt("busy_" + std::to_string(k), f * 100 + k);
+        p.Commit();
+        if (write(fds[1], &f, sizeof f) != sizeof f) _exit(1);
+      }
+    }
+    close(fds[1]);
+    int32_t last = -1, f;
+    int acks = 0;
+    while (acks < killAfter && read(fds[0], &f, sizeof f) == sizeof f) last = f, ++acks;
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    while (read(fds[0], &f, sizeof f) == sizeof f) last = f;  // acks already in the pipe
+    close(fds[0]);
+    ASSERT_GE(last, killAfter - 1);
+
+    SqlitePreferences p(file);
+    EXPECT_EQ(Errors(), 0u) << "the file must open clean";
+    EXPECT_TRUE(p.movedAsidePath().empty());
+    int32_t frame = p.GetInt("frame");
+    EXPECT_GE(frame, last);
+    EXPECT_LE(frame, last + 1) << "only the frame in progress may be lost";
+    for (int32_t g = 0; g <= frame; ++g) ASSERT_EQ(p.GetFloat("f_" + std::to_string(g)), g * 0.5f) << g;
+    EXPECT_FALSE(p.Contains("f_" + std::to_string(frame + 1)));
+    for (int k = 0; k < 20; ++k) EXPECT_EQ(p.GetInt("busy_" + std::to_string(k)), frame * 100 + k);
+  }
+}
+
+struct DamagedCase {
+  const char* name;
+  std::function<void(const std::string& path)> damage;
+};
+
+TEST_F(ProfileFile, UnusableFileIsMovedAsideAndAFreshProfileStarts) {
+  const std::vector<DamagedCase> cases = {
+      {"garbage bytes", [](const std::string& p) { WriteBytes(p, std::string(5000, '\x5a') + "not a database"); }},
+      {"another program's database",
+       [](const std::string& p) { RawExec(p, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);"); }},
+      {"our table with another shape",
+       [](const std::string& p) {
+         RawExec(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value); PRAGMA application_id=1146246705; PRAGMA user_version=1;");
+       }},
+      {"a value of unknown kind",
+       [](const std::string& p) {
+         { SqlitePreferences(p).SetInt("money", 5); }
+         RawExec(p, "INSERT INTO prefs VALUES('odd', 9, x'00')");
+       }},
+      {"a damaged page",
+       [](const std::string& p) {
+         {
+           SqlitePreferences s(p);
+           for (int i = 0; i < 400; ++i) s.SetText("key_" + std::to_string(i), std::string(40, 'v'));
+         }
+         std::string bytes = ReadBytes(p);
+         ASSERT_GT(bytes.size(), 3u * 4096);
+         for (size_t i = 4096 + 8; i < 2 * 4096; ++i) bytes[i] = '\xff';
+         WriteBytes(p, bytes);
+       }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log::ClearCapture();
+    std::string file = dir + "/" + std::to_string(&c - cases.data()) + ".db";
+    c.damage(file);
+    std::string before = ReadBytes(file);
+    {
+      SqlitePreferences p(file);
+      EXPECT_EQ(Errors(), 1u);
+      EXPECT_TRUE(Log::Contains(LogLevel::Error, "moved aside to " + file + ".corrupt-"));
+      ASSERT_FALSE(p.movedAsidePath().empty());
+      EXPECT_EQ(p.movedAsidePath().rfind(file + ".corrupt-", 0), 0u);
+      EXPECT_EQ(ReadBytes(p.movedAsidePath()), before) << "the damaged file is kept untouched";
+      EXPECT_TRUE(p.Keys().empty());
+      p.SetInt("money", 7);
+    }
+    SqlitePreferences fresh(file);
+    EXPECT_EQ(fresh.GetInt("money"), 7);
+    EXPECT_EQ(Errors(), 1u) << "the fresh profile opens clean";
+  }
+}
+
+TEST_F(ProfileFile, ReadOnlyFileFailsWritesOnceAndTheMirrorAnswers) {
+  {
+    SqlitePreferences p(path);
+    p.SetInt("money", 500);
+    p.SetText("PlayerName", "Ada");
+  }
+  std::string before = ReadBytes(path);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);  // the reader may need its shared-memory file
+  std::string problems = InChild([&] {
+    std::string problems;
+    // Root writes through file modes; a plain user meets the read-only file as a player would.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return std::string("cannot drop root");
+    Log::ClearCapture();
+    SqlitePreferences p(path);
+    CHILD_CHECK(p.GetInt("money") == 500);
+    CHILD_CHECK(p.GetText("PlayerName") == "Ada");
+    for (int frame = 0; frame < 3 * SqlitePreferences::kRetryEveryCommits; ++frame) {
+      p.SetInt("money", 500 + frame);
+      p.SetFloat("km", frame * 0.1f);
+      p.Commit();
+    }
+    CHILD_CHECK(Log::Count(LogLevel::Error, "") == 1);
+    CHILD_CHECK(Log::Count(LogLevel::Error, "Profile " + path) == 1);
+    CHILD_CHECK(p.writesFailing());
+    CHILD_CHECK(p.GetInt("money") == 500 + 3 * SqlitePreferences::kRetryEveryCommits - 1);
+    CHILD_CHECK(p.Contains("km"));
+    CHILD_CHECK(p.movedAsidePath().empty());
+    return problems;
+  });
+  EXPECT_EQ(problems, "");
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_TRUE(AsideFiles().empty()) << "a read-only profile is not damaged";
+}
+
+TEST_F(ProfileFile, DiskFullStreakLogsOnceThenEverythingIsWrittenBack) {
+  { SqlitePreferences(path).SetInt("money", 1); }
+  std::string problems = InChild([&] {
+    std::string problems;
+    signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of killing us
+    Log::ClearCapture();
+    SqlitePreferences p(path);
+    rlimit lim{};
+    getrlimit(RLIMIT_FSIZE, &lim);
+    rlimit full = lim;
+    full.rlim_cur = 4096;  // like a full disk: nothing more fits into the log
+    setrlimit(RLIMIT_FSIZE, &full);
+    for (int frame = 0; frame < 10; ++frame) {
+      p.SetText("big_" + std::to_string(frame), std::string(20000, 'x'));
+      p.SetInt("money", 100 + frame);
+      p.Commit();
+    }
+    CHILD_CHECK(p.writesFailing());
+    CHILD_CHECK(Log::Count(LogLevel::Error, "") == 1);
+    CHILD_CHECK(p.GetInt("money") == 109);
+    setrlimit(RLIMIT_FSIZE, &lim);  // space again
+    for (int frame = 0; frame < SqlitePreferences::kRetryEveryCommits; ++frame) p.Commit();
+    CHILD_CHECK(!p.writesFailing());
+    CHILD_CHECK(Log::Contains(LogLevel::Info, "saving works again"));
+    CHILD_CHECK(Log::Count(LogLevel::Error, "") == 1);
+    return problems;
+  });
+  EXPECT_EQ(problems, "");
+  SqlitePreferences p(path);
+  EXPECT_EQ(p.GetInt("money"), 109);
+  for (int frame = 0; frame < 10; ++frame) EXPECT_EQ(p.GetText("big_" + std::to_string(frame)).size(), 20000u);
+  EXPECT_EQ(Errors(), 0u);
+}
+
+TEST_F(ProfileFile, UnopenablePathPlaysOnWithTheMirror) {
+  SqlitePreferences p(dir + "/no/such/folder/profile.db");
+  EXPECT_FALSE(p.hasDatabase());
+  EXPECT_EQ(Errors(), 1u);
+  p.SetInt("money", 3);
+  p.Commit();
+  EXPECT_EQ(p.GetInt("money"), 3);
+  EXPECT_EQ(Errors(), 1u);
+}
+
+TEST_F(ProfileFile, DefaultPathFollowsXdgThenHome) {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::optional<std::string> savedXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+  std::string savedHome = home ? home : "";
+  struct Case {
+    std::optional<std::string> xdg;  // nullopt: unset
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {dir + "/xdg", dir + "/xdg/drive/profile.db"},
+      {std::nullopt, dir + "/home/.local/share/drive/profile.db"},
+      {"relative/dir", dir + "/home/.local/share/drive/profile.db"},
+  };
+  setenv("HOME", (dir + "/home").c_str(), 1);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    if (c.xdg)
+      setenv("XDG_DATA_HOME", c.xdg->c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+    std::string got = SqlitePreferences::DefaultPath();
+    EXPECT_EQ(got, c.expected);
+    EXPECT_TRUE(fs::is_directory(fs::path(got).parent_path()));
+  }
+  setenv("HOME", savedHome.c_str(), 1);
+  if (savedXdg)
+    setenv("XDG_DATA_HOME", savedXdg->c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
