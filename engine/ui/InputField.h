@@ -1,0 +1,41 @@
+#pragma once
+// A one-line text entry. While selected (pressed last) it takes typing from the keyboard:
+// letters, digits and spaces, Backspace deletes, Return ends the edit. Losing the selection
+// also ends it. onValueChanged gets every change, onEndEdit the text when an edit ends.
+#include <string>
+
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiEvent.h"
+
+namespace engine {
+
+class InputField : public Selectable {
+ public:
+  Ref<Text> textComponent;  // shows the text
+  Ref<Graphic> placeholder; // shown while the text is empty
+  int characterLimit = 0;   // 0: no limit (code points)
+  InputFieldEvent onValueChanged;
+  InputFieldEvent onEndEdit;
+
+  const std::string& text() const { return text_; }
+  // Cuts the text to characterLimit; raises onValueChanged when it changes.
+  void SetText(const std::string& t);
+  void SetTextWithoutNotify(const std::string& t);
+  bool isFocused() const { return focused_; }
+
+  void OnAwake() override;
+  void OnFrame() override;
+  void OnLateFrame() override;
+  void OnDisable() override;
+  static void Describe(Fields<InputField>& f);
+
+ private:
+  std::string Limited(const std::string& t) const;
+  void UpdateLabel();
+  void EndEdit();
+  std::string text_;
+  bool focused_ = false;
+};
+
+}  // namespace engine

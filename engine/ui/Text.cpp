@@ -1,0 +1,28 @@
+#include "engine/ui/Text.h"
+
+#include <glm/geometric.hpp>
+
+#include "engine/ui/TextMetrics.h"
+
+namespace engine {
+
+void Text::Describe(Fields<Text>& f) {
+  DescribeGraphic(f);
+  f.Field("text", &Text::text).Field("fontSize", &Text::fontSize).Field("alignment", &Text::alignment);
+}
+
+float Text::preferredWidth() const { return MeasureText(text, float(fontSize)).x; }
+float Text::preferredHeight() const { return MeasureText(text, float(fontSize)).y; }
+
+void Text::Draw(DrawList& out, const UiVisit& at) const {
+  if (text.empty()) return;
+  DrawCommand& cmd = EmitQuad(out, at, at.space.rect, DrawColor(at.alpha), nullptr);
+  cmd.kind = DrawCommand::Kind::Text;
+  cmd.text = text;
+  cmd.align = alignment;
+  // Canvas units to pixels: the length of the rect's up axis on screen.
+  Vec4 up = at.space.toScreen * Vec4(0, 1, 0, 0);
+  cmd.fontSize = float(fontSize) * glm::length(Vec2(up.x, up.y));
+}
+
+}  // namespace engine
