@@ -1,5 +1,6 @@
 #include "game/Boot.h"
 
+#include "content/EngineDemo.h"
 #include "engine/audio/Register.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
@@ -16,6 +17,7 @@ void RegisterAll() {
   engine::RegisterUiComponents();
   engine::RegisterPhysicsComponents();
   RegisterShell();
+  content::RegisterEngineDemo();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");

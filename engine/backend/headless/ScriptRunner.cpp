@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/core/Input.h"
+#include "engine/core/Object.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -109,9 +110,19 @@ std::optional<std::string> ScriptRunner::Step(const std::vector<std::string>& w)
     Object* o = FindObject(name);
     if (!o) return "no active object '" + name + "' to press";
     if (!hooks_.press) return std::string("pressing is not available");
-    std::string why;
-    if (!hooks_.press(*o, &why)) return "cannot press '" + name + "': " + why;
+    // The click runs inside the next frame, as a real one would: a scene change it asks for
+    // then waits for the frame's end instead of freeing the button under its own feet.
+    Ref<Object> target(o);
+    bool pressed = false;
+    std::string why = "the frame did not run";
+    backend.QueueInput([&](InputState&) {
+      if (Object* t = target.Get())
+        pressed = hooks_.press(*t, &why);
+      else
+        why = "it was destroyed";
+    });
     runner_.RunFrames(1);
+    if (!pressed) return "cannot press '" + name + "': " + why;
     return std::nullopt;
   }
   if (cmd == "key" || cmd == "hold") {

@@ -1,0 +1,63 @@
+#pragma once
+// Where sound goes. Every play is written to a record (clip, time, volume) that tests and
+// headless runs read; when a backend has opened a sound device, the playing voices are also
+// mixed into it from the device's own thread.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class AudioClip;
+
+struct PlayRecord {
+  std::string clip;     // the clip's name
+  double time = 0;      // game time of the play
+  float volume = 1;     // the source's volume (times the one-shot scale)
+  float pitch = 1;
+  bool loop = false;
+  bool oneShot = false;
+  std::string source;   // the path of the playing object
+};
+
+class AudioOutput {
+ public:
+  static AudioOutput& Get();
+
+  // The record, oldest first; it keeps the most recent plays (bounded).
+  std::vector<PlayRecord> played() const;
+  size_t CountPlayed(const std::string& clipName) const;
+  void Record(PlayRecord r);
+  void ClearRecord();
+
+  // Voices. Ids are never reused; 0 is "none". Without an open device nothing is kept.
+  uint64_t StartVoice(std::shared_ptr<const AudioClip> clip, float volume, float pitch, bool loop);
+  void StopVoice(uint64_t id);
+  void SetVoice(uint64_t id, float volume, float pitch, bool loop);
+  size_t voiceCount() const;
+
+  // Backends: a device of this format now pulls samples through Mix (or none does).
+  void OpenDevice(int sampleRate, int channels);
+  void CloseDevice();
+  bool deviceOpen() const;
+  // Fills frames * channels interleaved floats; called on the device's thread.
+  void Mix(float* out, int frames);
+
+ private:
+  struct Voice {
+    uint64_t id;
+    std::shared_ptr<const AudioClip> clip;
+    float volume, pitch;
+    bool loop;
+    double position;  // in clip frames
+  };
+  mutable std::mutex mutex_;
+  std::vector<Voice> voices_;
+  std::vector<PlayRecord> record_;
+  uint64_t nextId_ = 1;
+  int deviceRate_ = 0, deviceChannels_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,565 @@
+#include "engine/backend/sdl/GlRenderer.h"
+
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <tuple>
+
+#include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/DrawList.h"
+
+namespace engine {
+
+namespace {
+
+// Per instance: the model matrix (locations 3-6), the normal matrix (7-9) and the colour (10),
+// so that every object sharing a mesh and a texture goes out in one instanced draw.
+const char* kLitVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in mat3 iNormal;
+layout(location = 10) in vec4 iColor;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vNormal = iNormal * aNormal;
+  vUv = aUv;
+  vColor = iColor;
+  gl_Position = uViewProj * (iModel * vec4(aPosition, 1.0));
+}
+)";
+
+// Lambert lighting from one directional light plus ambient.
+const char* kLitFragment = R"(#version 330 core
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+  vec4 base = vColor * texture(uTex, vUv);
+  fragColor = vec4(base.rgb * (uAmbient + uLightColor * diffuse), base.a);
+}
+)";
+
+const char* kFlatVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kFlatFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+GLuint Compile(GLenum kind, const char* src) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    Log::Error(std::string("Shader does not compile: ") + log);
+  }
+  return s;
+}
+
+GLuint Link(const char* vs, const char* fs) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    Log::Error(std::string("Shader program does not link: ") + log);
+  }
+  glDeleteShader(v);
+  glDeleteShader(f);
+  return p;
+}
+
+ImU32 ToImColor(const Color& c) {
+  auto b = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
+}
+
+// A readable UI font when the system has one; Dear ImGui's small built-in font otherwise.
+ImFont* LoadFont() {
+  ImGuiIO& io = ImGui::GetIO();
+  for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                           "/usr/share/fonts/TTF/DejaVuSans.ttf",
+                           "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"}) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+      if (ImFont* f = io.Fonts->AddFontFromFileTTF(path, 32.0f)) return f;
+  }
+  return io.Fonts->AddFontDefault();
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer() {
+  litProgram_ = Link(kLitVertex, kLitFragment);
+  lit_.viewProj = glGetUniformLocation(litProgram_, "uViewProj");
+  lit_.lightDir = glGetUniformLocation(litProgram_, "uLightDir");
+  lit_.lightColor = glGetUniformLocation(litProgram_, "uLightColor");
+  lit_.ambient = glGetUniformLocation(litProgram_, "uAmbient");
+  lit_.tex = glGetUniformLocation(litProgram_, "uTex");
+  flatProgram_ = Link(kFlatVertex, kFlatFragment);
+  flat_.viewProj = glGetUniformLocation(flatProgram_, "uViewProj");
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  glGenTextures(1, &whiteTex_);
+  glBindTexture(GL_TEXTURE_2D, whiteTex_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+  glGenBuffers(1, &instanceVbo_);
+  glGenVertexArrays(1, &particleVao_);
+  glGenBuffers(1, &particleVbo_);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindVertexArray(0);
+
+  IMGUI_CHECKVERSION();
+  imgui_ = ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // no imgui.ini next to the game
+  io.LogFilename = nullptr;
+  font_ = LoadFont();
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+}
+
+GlRenderer::~GlRenderer() {
+  ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui::DestroyContext(static_cast<ImGuiContext*>(imgui_));
+  for (auto& [_, m] : meshes_) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  for (auto& [key, t] : textures_) {
+    glDeleteTextures(1, &t.handle);
+    if (auto tex = t.texture.lock()) tex->glHandle = 0;
+  }
+  glDeleteTextures(1, &whiteTex_);
+  glDeleteBuffers(1, &instanceVbo_);
+  glDeleteVertexArrays(1, &particleVao_);
+  glDeleteBuffers(1, &particleVbo_);
+  glDeleteProgram(litProgram_);
+  glDeleteProgram(flatProgram_);
+  if (fbo_) glDeleteFramebuffers(1, &fbo_);
+  if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
+  if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
+}
+
+void GlRenderer::EnsureTarget(int w, int h) {
+  if (fbo_ && w == targetW_ && h == targetH_) return;
+  if (!fbo_) {
+    glGenFramebuffers(1, &fbo_);
+    glGenRenderbuffers(1, &colorRb_);
+    glGenRenderbuffers(1, &depthRb_);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    Log::Error("The off-screen frame target is incomplete");
+  targetW_ = w;
+  targetH_ = h;
+}
+
+void GlRenderer::DrawFrame(Scene* scene, const DrawList& ui, int width, int height, float dt) {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  EnsureTarget(width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glViewport(0, 0, width, height);
+  if (scene) {
+    DrawScene(*scene, width, height);
+  } else {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  DrawUi(ui, width, height, dt);
+  if (++frame_ % 120 == 0) Sweep();
+}
+
+GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
+  auto& g = meshes_[mesh.get()];
+  bool stale = g.mesh.expired() || g.mesh.lock() != mesh;  // an address reused by a new mesh
+  if (!stale && g.version == mesh->version()) return &g;
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+  }
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh->vertices.size() * sizeof(Vertex)), mesh->vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh->indices.size() * sizeof(uint32_t)), mesh->indices.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  for (GLuint loc = 3; loc <= 10; ++loc) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribDivisor(loc, 1);
+  }
+  glBindVertexArray(0);
+  g.mesh = mesh;
+  g.version = mesh->version();
+  return &g;
+}
+
+GLuint GlRenderer::TextureHandle(const std::shared_ptr<Texture>& tex) {
+  if (!tex) return whiteTex_;
+  auto& g = textures_[tex.get()];
+  // A handle from another renderer (or a dead texture at the same address) is not ours.
+  bool ours = g.handle && g.texture.lock() == tex && tex->glHandle == g.handle;
+  if (!ours) {
+    if (!g.handle) glGenTextures(1, &g.handle);
+    g.texture = tex;
+    tex->glHandle = g.handle;
+    tex->glVersion = 0;
+  }
+  if (tex->glVersion != tex->version()) {
+    glBindTexture(GL_TEXTURE_2D, g.handle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 tex->rgba().data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    tex->glVersion = tex->version();
+  }
+  return g.handle;
+}
+
+void GlRenderer::Sweep() {
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (it->second.mesh.expired()) {
+      glDeleteVertexArrays(1, &it->second.vao);
+      glDeleteBuffers(1, &it->second.vbo);
+      glDeleteBuffers(1, &it->second.ibo);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.texture.expired()) {
+      glDeleteTextures(1, &it->second.handle);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+namespace {
+// Roughly how many pixels tall a box looks from the camera: its bounding sphere's diameter.
+float ProjectedPixels(const Camera& cam, const Mat4& view, const Bounds& box, int screenHeight) {
+  float diameter = glm::length(box.size());
+  float viewHeight;
+  if (cam.orthographic) {
+    viewHeight = 2 * cam.orthographicSize;
+  } else {
+    float depth = (view * Vec4(box.center(), 1)).z - diameter * 0.5f;
+    if (depth <= cam.nearClipPlane) return 1e9f;  // the camera is at or inside it
+    viewHeight = 2 * depth * std::tan(glm::radians(cam.fieldOfView) * 0.5f);
+  }
+  return diameter / std::max(viewHeight, 1e-6f) * float(screenHeight);
+}
+}  // namespace
+
+void GlRenderer::DrawScene(Scene& scene, int, int height) {
+  Camera* cam = Camera::main();
+  Color bg = cam ? cam->backgroundColor : Color::Black();
+  glClearColor(bg.r, bg.g, bg.b, 1);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!cam) return;
+
+  const Mat4 view = cam->worldToCameraMatrix();
+  const Mat4 viewProj = cam->projectionMatrix() * view;
+  Vec3 lightDir{0, -1, 0}, lightColor{0, 0, 0};
+  if (Light* l = Light::Main()) {
+    lightDir = l->direction();
+    lightColor = Vec3(l->color.r, l->color.g, l->color.b) * l->intensity;
+  }
+  const Color amb = RenderSettings::ambientLight;
+
+  struct Item {
+    GpuMesh* mesh;
+    SubMesh range;
+    GLuint tex;
+    bool mirrored;
+    float depth;
+    Instance inst;
+  };
+  std::vector<Item> opaque, transparent;
+  static const auto kDefault = std::make_shared<Material>("Default-Material", Color(0.8f, 0.8f, 0.8f, 1));
+  for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
+    if (!r->enabled()) continue;
+    auto mesh = r->meshData();
+    if (!mesh || mesh->indices.empty()) continue;
+    const Bounds box = r->bounds();
+    if (!cam->IsVisible(box)) continue;
+    Instance inst;
+    inst.model = r->transform().localToWorldMatrix();
+    if (mesh->coarse && ProjectedPixels(*cam, view, box, height) < mesh->coarseBelowPixels) mesh = mesh->coarse;
+    GpuMesh* g = Upload(mesh);
+    inst.normal = glm::transpose(glm::inverse(glm::mat3(inst.model)));
+    const bool mirrored = glm::determinant(glm::mat3(inst.model)) < 0;
+    const float depth = (view * inst.model[3]).z;
+    size_t slots = std::max<size_t>(1, std::min(mesh->subMeshCount(), r->sharedMaterials.size()));
+    for (size_t i = 0; i < slots; ++i) {
+      auto mat = r->sharedMaterials.empty() ? kDefault : r->DrawMaterial(i);
+      if (!mat) continue;
+      Color c = mat->color();
+      inst.color = {c.r, c.g, c.b, c.a};
+      Item it{g, mesh->subMesh(i), TextureHandle(mat->mainTexture), mirrored, depth, inst};
+      (c.a < 0.999f ? transparent : opaque).push_back(it);
+    }
+  }
+  // Opaque objects go in groups of the same mesh, range, texture and winding; transparent ones
+  // one by one from far to near so that blending sees what lies behind.
+  auto key = [](const Item& i) { return std::tuple(i.mesh->vao, i.range.firstIndex, i.range.indexCount, i.tex, i.mirrored); };
+  std::sort(opaque.begin(), opaque.end(), [&](const Item& a, const Item& b) { return key(a) < key(b); });
+  std::sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+
+  instances_.clear();
+  for (const auto& it : opaque) instances_.push_back(it.inst);
+  for (const auto& it : transparent) instances_.push_back(it.inst);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  if (instances_.size() > instanceCapacity_) {
+    // Grows by doubling, so the buffer is re-made only a few times in a run.
+    instanceCapacity_ = std::max(instances_.size(), instanceCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_ * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+  }
+  if (!instances_.empty())
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances_.size() * sizeof(Instance)), instances_.data());
+
+  glUseProgram(litProgram_);
+  glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  glUniform3f(lit_.lightDir, lightDir.x, lightDir.y, lightDir.z);
+  glUniform3f(lit_.lightColor, lightColor.x, lightColor.y, lightColor.z);
+  glUniform3f(lit_.ambient, amb.r, amb.g, amb.b);
+  glUniform1i(lit_.tex, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glDisable(GL_SCISSOR_TEST);
+
+  GLuint boundTex = 0;
+  // Draws items [first, first + count), which share mesh, range, texture and winding, from
+  // instance slot `slot` on.
+  auto draw = [&](const Item& it, size_t slot, size_t count) {
+    glBindVertexArray(it.mesh->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const size_t base = slot * sizeof(Instance);
+    for (int col = 0; col < 4; ++col)
+      glVertexAttribPointer(3 + col, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<void*>(base + offsetof(Instance, model) + col * sizeof(Vec4)));
+    for (int col = 0; col < 3; ++col)
+      glVertexAttribPointer(7 + col, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<void*>(base + offsetof(Instance, normal) + col * sizeof(Vec3)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, color)));
+    if (it.tex != boundTex) glBindTexture(GL_TEXTURE_2D, boundTex = it.tex);
+    // Our triangles wind clockwise on screen when seen from the front (the view is left-handed);
+    // a mirroring scale flips that.
+    glFrontFace(it.mirrored ? GL_CCW : GL_CW);
+    glDrawElementsInstanced(GL_TRIANGLES, GLsizei(it.range.indexCount), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(size_t(it.range.firstIndex) * sizeof(uint32_t)), GLsizei(count));
+  };
+  glDisable(GL_BLEND);
+  for (size_t i = 0; i < opaque.size();) {
+    size_t j = i + 1;
+    while (j < opaque.size() && key(opaque[j]) == key(opaque[i])) ++j;
+    draw(opaque[i], i, j - i);
+    i = j;
+  }
+  if (!transparent.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (size_t i = 0; i < transparent.size(); ++i) draw(transparent[i], opaque.size() + i, 1);
+    glDepthMask(GL_TRUE);
+  }
+  glBindVertexArray(0);
+  glDisable(GL_CULL_FACE);
+
+  Vec3 right = cam->transform().right(), up = cam->transform().up();
+  DrawParticles(scene, viewProj, right, up);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+}
+
+void GlRenderer::DrawParticles(Scene& scene, const Mat4& viewProj, const Vec3& right, const Vec3& up) {
+  auto& v = particleScratch_;
+  v.clear();
+  for (ParticleSystem* ps : scene.FindObjectsOfType<ParticleSystem>()) {
+    if (!ps->enabled()) continue;
+    for (const Particle& p : ps->particles()) {
+      Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
+      Vec3 corners[6] = {p.position - r - u, p.position + r - u, p.position + r + u,
+                         p.position - r - u, p.position + r + u, p.position - r + u};
+      for (const Vec3& c : corners) v.insert(v.end(), {c.x, c.y, c.z, p.color.r, p.color.g, p.color.b, p.color.a});
+    }
+  }
+  if (v.empty()) return;
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
+  if (v.size() > particleCapacity_) {
+    // Grow by doubling, so the buffer is re-made only a few times over a run.
+    particleCapacity_ = std::max(v.size(), particleCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleCapacity_ * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(v.size() * sizeof(float)), v.data());
+  glUseProgram(flatProgram_);
+  glUniformMatrix4fv(flat_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 7));
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+}
+
+void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float dt) {
+  ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(float(width), float(height));
+  io.DisplayFramebufferScale = ImVec2(1, 1);
+  io.DeltaTime = std::max(dt, 1e-4f);
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui::NewFrame();
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  dl->Flags &= ~(ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AntiAliasedLines);  // crisp widget edges
+
+  for (const DrawCommand& c : ui.commands) {
+    if (c.clip) dl->PushClipRect(ImVec2(c.clipMin.x, c.clipMin.y), ImVec2(c.clipMax.x, c.clipMax.y), true);
+    const ImU32 col = ToImColor(c.color);
+    // Corners: bottom-left, top-left, top-right, bottom-right, with y growing downwards.
+    const ImVec2 bl(c.corners[0].x, c.corners[0].y), tl(c.corners[1].x, c.corners[1].y),
+        tr(c.corners[2].x, c.corners[2].y), br(c.corners[3].x, c.corners[3].y);
+    if (c.kind == DrawCommand::Kind::Quad) {
+      if (c.texture) {
+        auto id = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(TextureHandle(c.texture)));
+        // Texture rows run bottom-up, so v = 1 is the top edge.
+        dl->AddImageQuad(id, tl, tr, br, bl, ImVec2(0, 1), ImVec2(1, 1), ImVec2(1, 0), ImVec2(0, 0), col);
+      } else {
+        dl->AddQuadFilled(tl, tr, br, bl, col);
+      }
+    } else if (!c.text.empty() && c.color.a > 0) {
+      float x0 = std::min({bl.x, tl.x, tr.x, br.x}), x1 = std::max({bl.x, tl.x, tr.x, br.x});
+      float y0 = std::min({bl.y, tl.y, tr.y, br.y}), y1 = std::max({bl.y, tl.y, tr.y, br.y});
+      const float size = std::max(1.0f, c.fontSize);
+      const float scale = size / font_->FontSize;
+      const float boxW = std::max(1.0f, x1 - x0);
+      // Break into lines that fit the box, then place each line by the alignment.
+      std::vector<std::pair<const char*, const char*>> lines;
+      const char* s = c.text.data();
+      const char* end = s + c.text.size();
+      for (;;) {
+        const char* nl = std::find(s, end, '\n');
+        if (s == nl) lines.emplace_back(s, s);  // an empty line keeps its height
+        while (s < nl) {
+          const char* wrap = font_->CalcWordWrapPositionA(scale, s, nl, boxW);
+          if (wrap <= s) wrap = s + 1;
+          lines.emplace_back(s, wrap);
+          s = wrap;
+          while (s < nl && *s == ' ') ++s;
+        }
+        if (nl == end) break;
+        s = nl + 1;
+      }
+      const float lineH = size;
+      const float totalH = lineH * float(lines.size());
+      int a = static_cast<int>(c.align);
+      int hAlign = a % 3, vAlign = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+      float y = vAlign == 0 ? y0 : vAlign == 1 ? (y0 + y1 - totalH) * 0.5f : y1 - totalH;
+      for (auto& [b, e] : lines) {
+        float w = font_->CalcTextSizeA(size, FLT_MAX, 0, b, e).x;
+        float x = hAlign == 0 ? x0 : hAlign == 1 ? (x0 + x1 - w) * 0.5f : x1 - w;
+        dl->AddText(font_, size, ImVec2(std::round(x), std::round(y)), col, b, e);
+        y += lineH;
+      }
+    }
+    if (c.clip) dl->PopClipRect();
+  }
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void GlRenderer::BlitToWindow(int width, int height) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, targetW_, targetH_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+std::shared_ptr<Texture> GlRenderer::ReadFrame() const {
+  if (!fbo_) return nullptr;
+  auto t = std::make_shared<Texture>(targetW_, targetH_, Color::Black());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, targetW_, targetH_, GL_RGBA, GL_UNSIGNED_BYTE, t->mutableRgba().data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  t->name = "frame";
+  return t;
+}
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#include "engine/render/Camera.h"
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "engine/render/RenderSystem.h"
+
+namespace engine {
+
+void Camera::Describe(Fields<Camera>& f) {
+  f.Field("fieldOfView", &Camera::fieldOfView)
+      .Field("nearClipPlane", &Camera::nearClipPlane)
+      .Field("farClipPlane", &Camera::farClipPlane)
+      .Field("backgroundColor", &Camera::backgroundColor)
+      .Field("orthographic", &Camera::orthographic)
+      .Field("orthographicSize", &Camera::orthographicSize);
+}
+
+void Camera::OnAwake() { RenderSystem::Of(object().scene()); }
+
+Camera* Camera::main() {
+  if (!Engine::TryGet()) return nullptr;
+  for (Object* o : FindAllWithTag("MainCamera")) {
+    if (!o->activeInHierarchy()) continue;
+    for (Camera* c : o->GetComponents<Camera>())
+      if (c->enabled()) return c;
+  }
+  return nullptr;
+}
+
+std::vector<Camera*> Camera::allCameras() {
+  std::vector<Camera*> out;
+  if (!Engine::TryGet()) return out;
+  for (Camera* c : FindObjectsOfType<Camera>())
+    if (c->isActiveAndEnabled()) out.push_back(c);
+  return out;
+}
+
+Vec3 Camera::forward() const { return transform().forward(); }
+
+float Camera::aspect() const {
+  int w = Screen::width(), h = Screen::height();
+  return h > 0 ? float(w) / float(h) : 1.0f;
+}
+
+Mat4 Camera::worldToCameraMatrix() const {
+  // The camera's pose without its scale, inverted.
+  Quat r = glm::normalize(transform().rotation());
+  return glm::mat4_cast(glm::conjugate(r)) * glm::translate(Mat4(1), -transform().position());
+}
+
+Mat4 Camera::projectionMatrix() const {
+  float n = std::max(nearClipPlane, 1e-4f), f = std::max(farClipPlane, n + 1e-3f);
+  if (orthographic) {
+    float h = orthographicSize, w = orthographicSize * aspect();
+    return glm::orthoLH_NO(-w, w, -h, h, n, f);
+  }
+  return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect(), n, f);
+}
+
+Vec3 Camera::WorldToViewportPoint(const Vec3& world) const {
+  Vec4 view = worldToCameraMatrix() * Vec4(world, 1);
+  Vec4 clip = projectionMatrix() * view;
+  float w = std::abs(clip.w) < 1e-6f ? (clip.w < 0 ? -1e-6f : 1e-6f) : clip.w;
+  return {(clip.x / w + 1) * 0.5f, (clip.y / w + 1) * 0.5f, view.z};
+}
+
+Vec3 Camera::WorldToScreenPoint(const Vec3& world) const {
+  Vec3 v = WorldToViewportPoint(world);
+  return {v.x * float(Screen::width()), v.y * float(Screen::height()), v.z};
+}
+
+Vec3 Camera::ScreenToWorldPoint(const Vec3& screen) const {
+  float w = float(std::max(1, Screen::width())), h = float(std::max(1, Screen::height()));
+  float nx = screen.x / w * 2 - 1, ny = screen.y / h * 2 - 1;
+  Vec3 local;
+  if (orthographic) {
+    local = {nx * orthographicSize * aspect(), ny * orthographicSize, screen.z};
+  } else {
+    float t = std::tan(glm::radians(fieldOfView) * 0.5f);
+    local = {nx * t * aspect() * screen.z, ny * t * screen.z, screen.z};
+  }
+  Quat r = glm::normalize(transform().rotation());
+  return transform().position() + r * local;
+}
+
+Ray Camera::ScreenPointToRay(const Vec2& screen) const {
+  Vec3 nearPoint = ScreenToWorldPoint({screen.x, screen.y, nearClipPlane});
+  if (orthographic) return {nearPoint, glm::normalize(forward())};
+  Vec3 far = ScreenToWorldPoint({screen.x, screen.y, nearClipPlane + 1});
+  return {nearPoint, glm::normalize(far - nearPoint)};
+}
+
+bool Camera::IsVisible(const Bounds& b) const {
+  Mat4 vp = viewProjectionMatrix();
+  // Outside only when all eight corners lie beyond one and the same clip plane.
+  int outside[6] = {0, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 8; ++i) {
+    Vec3 p{(i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z};
+    Vec4 c = vp * Vec4(p, 1);
+    outside[0] += c.x < -c.w;
+    outside[1] += c.x > c.w;
+    outside[2] += c.y < -c.w;
+    outside[3] += c.y > c.w;
+    outside[4] += c.z < -c.w;
+    outside[5] += c.z > c.w;
+  }
+  for (int n : outside)
+    if (n == 8) return false;
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#include "engine/render/MeshRenderer.h"
+
+#include "engine/core/Object.h"
+#include "engine/render/RenderSystem.h"
+
+namespace engine {
+
+void MeshRenderer::Describe(Fields<MeshRenderer>& f) {
+  // "materials" is how designers usually name the list; both names set the sources.
+  f.Field("mesh", &MeshRenderer::mesh)
+      .Field("sharedMaterials", &MeshRenderer::sharedMaterials)
+      .Field("materials", &MeshRenderer::sharedMaterials);
+}
+
+void MeshRenderer::OnAwake() { RenderSystem::Of(object().scene()); }
+
+std::shared_ptr<const Mesh> MeshRenderer::meshData() const {
+  return customMesh_ ? customMesh_ : Mesh::Primitive(mesh);
+}
+
+const std::vector<std::shared_ptr<Material>>& MeshRenderer::materials() {
+  // A slot gets a fresh copy when it has none yet or its source was swapped since.
+  own_.resize(sharedMaterials.size());
+  ownSources_.resize(sharedMaterials.size(), nullptr);
+  for (size_t i = 0; i < sharedMaterials.size(); ++i) {
+    const auto& src = sharedMaterials[i];
+    if (own_[i] && ownSources_[i] == src.get()) continue;
+    own_[i] = src ? src->Clone(src->name + " (Instance)") : nullptr;
+    ownSources_[i] = src.get();
+  }
+  return own_;
+}
+
+std::shared_ptr<Material> MeshRenderer::material() {
+  const auto& m = materials();
+  return m.empty() ? nullptr : m.front();
+}
+
+void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> m) {
+  if (sharedMaterials.empty())
+    sharedMaterials.push_back(std::move(m));
+  else
+    sharedMaterials.front() = std::move(m);
+}
+
+void MeshRenderer::SetMaterials(std::vector<std::shared_ptr<Material>> own) {
+  sharedMaterials = own;
+  ownSources_.clear();
+  for (auto& m : own) ownSources_.push_back(m.get());
+  own_ = std::move(own);
+}
+
+std::shared_ptr<Material> MeshRenderer::DrawMaterial(size_t i) const {
+  if (i >= sharedMaterials.size()) return nullptr;
+  if (i < own_.size() && own_[i] && ownSources_[i] == sharedMaterials[i].get()) return own_[i];
+  return sharedMaterials[i];
+}
+
+Bounds MeshRenderer::bounds() const {
+  auto m = meshData();
+  Vec3 p = transform().position();
+  if (!m) return {p, p};
+  return m->bounds().Transformed(transform().localToWorldMatrix());
+}
+
+}  // namespace engine

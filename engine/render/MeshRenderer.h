@@ -1,0 +1,57 @@
+#pragma once
+// Draws a mesh (a built-in primitive by name, or one set by code) with a list of materials.
+//
+// sharedMaterials are the source materials, possibly shared by many renderers. materials() gives
+// this renderer's own copies, made on first use and named after their source followed by
+// " (Instance)"; changing them changes only this renderer. Once a slot has its own copy, the
+// copy is what is drawn.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Reflect.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+
+namespace engine {
+
+class MeshRenderer : public Component {
+ public:
+  std::string mesh = "box";  // "box", "cylinder", "sphere", "plane", "quad"
+  std::vector<std::shared_ptr<Material>> sharedMaterials;
+
+  static void Describe(Fields<MeshRenderer>& f);
+  void OnAwake() override;
+
+  // The mesh drawn: the one set by code, else the primitive named by `mesh` (null if unknown).
+  std::shared_ptr<const Mesh> meshData() const;
+  void SetMesh(std::shared_ptr<const Mesh> m) { customMesh_ = std::move(m); }
+
+  const std::vector<std::shared_ptr<Material>>& materials();
+  std::shared_ptr<Material> material();  // the first of materials(); null when there is none
+  std::shared_ptr<Material> sharedMaterial() const {
+    return sharedMaterials.empty() ? nullptr : sharedMaterials.front();
+  }
+  void SetSharedMaterial(std::shared_ptr<Material> m);
+  // Uses these exact materials as this renderer's own (no further copies are made).
+  void SetMaterials(std::vector<std::shared_ptr<Material>> own);
+  // What slot i is drawn with: its own copy when one was made, else the shared material.
+  std::shared_ptr<Material> DrawMaterial(size_t i) const;
+
+  // The mesh's box in world space.
+  Bounds bounds() const;
+  // Seen by the main camera at the last visibility check (late frame).
+  bool isVisible() const { return visible_; }
+
+  // Internal: the render system's visibility bookkeeping.
+  void SetVisible(bool v) { visible_ = v; }
+
+ private:
+  std::shared_ptr<const Mesh> customMesh_;
+  std::vector<std::shared_ptr<Material>> own_;
+  std::vector<const Material*> ownSources_;  // which shared material each copy was made from
+  bool visible_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,194 @@
+// The window backend under a real display (Xvfb with software GL in the test run): a lit cube
+// and UI quads are drawn, then the pixels are read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+
+#include "engine/audio/Register.h"
+#include "engine/backend/sdl/SdlBackend.h"
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Register.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/DrawList.h"
+#include "tests/support/TestSupport.h"
+
+
+using namespace engine;
+
+namespace {
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
+    RegisterRenderComponents();
+    RegisterAudioComponents();
+    if (!SdlBackend::DisplayAvailable()) GTEST_SKIP() << "no display";
+    engine_ = std::make_unique<Engine>();
+    SdlOptions opts;
+    opts.width = 1280;
+    opts.height = 720;
+    opts.audio = false;
+    opts.hidden = true;  // unmapped: other tests' windows and the X pointer cannot disturb it
+    auto b = SdlBackend::Create(opts);
+    if (!b) GTEST_SKIP() << "no window could be opened";
+    backend_ = b.get();
+    engine_->SetBackend(std::move(b));
+    Application::SetTargetFrameRate(-1);
+  }
+  void TearDown() override { engine_.reset(); }
+
+  void Load(const std::string& name, SceneAssembler assemble) {
+    if (!SceneManager::Exists(name)) SceneManager::Register(name, 900 + int(name.size()), std::move(assemble));
+    SceneManager::LoadScene(name);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine_->Frame(1.0 / 60.0);
+  }
+  // A pixel of the last frame, measured from the top left like the UI.
+  Color PixelTopLeft(const Texture& frame, float x, float y) const {
+    return frame.GetPixel(int(x), frame.height() - 1 - int(y));
+  }
+
+  std::unique_ptr<Engine> engine_;
+  SdlBackend* backend_ = nullptr;
+};
+
+void ExpectColor(Color got, Color want, float tol, const char* what) {
+  EXPECT_NEAR(got.r, want.r, tol) << what;
+  EXPECT_NEAR(got.g, want.g, tol) << what;
+  EXPECT_NEAR(got.b, want.b, tol) << what;
+}
+
+float Brightness(Color c) { return c.r + c.g + c.b; }
+
+TEST_F(Window, DrawsALitCubeAndTheUiDrawListOverIt) {
+  const Color sky{0.1f, 0.2f, 0.3f, 1};
+  Load("Window Cube", [sky](Scene& s) {
+    Object* cam = s.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<Camera>()->backgroundColor = sky;
+    cam->transform().SetPosition({0, 0, -4});
+    Object* sun = s.CreateObject("Sun");
+    sun->AddComponent<Light>();
+    sun->transform().LookAt({1, 0, 1});  // shines along +x+z, onto the cube's left front face
+    Object* cube = s.CreateObject("Cube");
+    cube->AddComponent<MeshRenderer>()->sharedMaterials = {std::make_shared<Material>("Red", Color(1, 0, 0, 1))};
+    cube->transform().SetEulerAngles({0, 45, 0});
+  });
+
+  auto checker = std::make_shared<Texture>(2, 2, Color::White());
+  checker->SetPixel(0, 0, Color::Red());   // bottom left
+  checker->SetPixel(0, 1, Color::Blue());  // top left
+  engine_->OnBeforeDraw([checker] {
+    auto& dl = FrameDrawList();
+    DrawCommand button;
+    button.corners[0] = {100, 180};  // bottom-left, top-left, top-right, bottom-right (y down)
+    button.corners[1] = {100, 100};
+    button.corners[2] = {300, 100};
+    button.corners[3] = {300, 180};
+    button.color = Color(0, 0.8f, 0.2f, 1);
+    button.source = "Canvas/Button";
+    dl.commands.push_back(button);
+    DrawCommand image = button;
+    image.corners[0] = {1000, 300};
+    image.corners[1] = {1000, 100};
+    image.corners[2] = {1200, 100};
+    image.corners[3] = {1200, 300};
+    image.color = Color::White();
+    image.texture = checker;
+    dl.commands.push_back(image);
+    DrawCommand label = button;
+    label.kind = DrawCommand::Kind::Text;
+    label.text = "PLAY";
+    label.fontSize = 40;
+    label.align = TextAlign::MiddleCenter;
+    label.color = Color::White();
+    dl.commands.push_back(label);
+  });
+  Frames(3);
+  ASSERT_EQ(backend_->drawableWidth(), 1280);
+  ASSERT_EQ(Screen::width(), 1280);
+  ASSERT_EQ(Screen::height(), 720);
+  auto frame = backend_->ReadFrame();
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(frame->width(), 1280);
+
+  ExpectColor(PixelTopLeft(*frame, 5, 700), sky, 0.02f, "clear colour where nothing is drawn");
+  ExpectColor(PixelTopLeft(*frame, 110, 170), Color(0, 0.8f, 0.2f), 0.02f, "button quad");
+  ExpectColor(PixelTopLeft(*frame, 1010, 110), Color::Blue(), 0.02f, "texture top row at the quad's top");
+  ExpectColor(PixelTopLeft(*frame, 1010, 290), Color::Red(), 0.02f, "texture bottom row at the quad's bottom");
+  ExpectColor(PixelTopLeft(*frame, 1190, 290), Color::White(), 0.02f, "texture bottom right");
+
+  // The label: some pixels of its box are white text, the rest the button colour.
+  int white = 0;
+  for (int y = 100; y < 180; ++y)
+    for (int x = 100; x < 300; ++x) white += Brightness(PixelTopLeft(*frame, float(x), float(y))) > 2.8f;
+  EXPECT_GT(white, 100) << "text was drawn";
+  EXPECT_LT(white, 200 * 80 / 2);
+
+  // The cube's two faces towards the camera: the one facing the light is lit, the other ambient.
+  Camera* cam = Camera::main();
+  ASSERT_TRUE(cam);
+  Object* cube = SceneManager::active().Find("Cube");
+  Vec3 litFace = cube->transform().TransformPoint({0, 0, -0.5f});   // faces (-1, 0, -1)
+  Vec3 shadedFace = cube->transform().TransformPoint({0.5f, 0, 0});  // faces (1, 0, -1), edge-on to the light
+  Vec3 a = cam->WorldToScreenPoint(litFace), b = cam->WorldToScreenPoint(shadedFace);
+  Color lit = frame->GetPixel(int(a.x), int(a.y)), shaded = frame->GetPixel(int(b.x), int(b.y));
+  ExpectColor(lit, Color(1, 0, 0), 0.03f, "the face turned to the light");
+  EXPECT_GT(shaded.r, 0.1f) << "ambient light reaches the other face";
+  EXPECT_LT(shaded.r, 0.5f);
+  EXPECT_LT(shaded.g, 0.05f);
+  EXPECT_GT(lit.r, shaded.r + 0.3f);
+
+  std::set<uint32_t> colours;
+  const auto& px = frame->rgba();
+  for (size_t i = 0; i < px.size(); i += 4 * 97) colours.insert(px[i] | px[i + 1] << 8 | px[i + 2] << 16);
+  EXPECT_GT(colours.size(), 4u) << "not blank";
+
+  // DRIVE_TEST_SCREENSHOTS=<folder> keeps a copy to look at.
+  if (const char* keep = std::getenv("DRIVE_TEST_SCREENSHOTS")) backend_->Screenshot(std::string(keep) + "/window_cube.png");
+  std::string path = testsupport::TempDir() + "/frame.png";
+  ASSERT_TRUE(backend_->Screenshot(path));
+  auto back = Texture::FromFile(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->width(), 1280);
+  EXPECT_EQ(back->GetPixel(int(a.x), int(a.y)), lit);
+  EXPECT_FALSE(backend_->Screenshot(testsupport::TempDir() + "/frame.txt"));
+  EXPECT_FALSE(backend_->Screenshot("/no/such/folder/frame.png"));
+}
+
+TEST_F(Window, WithoutACameraOnlyTheUiIsDrawnAndTheWindowFollowsItsSize) {
+  Load("Window Empty", [](Scene&) {});
+  engine_->OnBeforeDraw([] {
+    DrawCommand q;
+    q.corners[0] = {0, 100};
+    q.corners[1] = {0, 0};
+    q.corners[2] = {100, 0};
+    q.corners[3] = {100, 100};
+    q.color = Color(1, 1, 0, 0.5f);  // half transparent over black
+    q.clip = true;                   // only its left half shows
+    q.clipMin = {0, 0};
+    q.clipMax = {50, 100};
+    FrameDrawList().commands.push_back(q);
+  });
+  backend_->SetWindowSize(800, 600);
+  Frames(2);
+  EXPECT_EQ(Screen::width(), backend_->drawableWidth());
+  auto frame = backend_->ReadFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->width(), backend_->drawableWidth());
+  ExpectColor(PixelTopLeft(*frame, 20, 50), Color(0.5f, 0.5f, 0), 0.02f, "blended over the black clear");
+  ExpectColor(PixelTopLeft(*frame, 80, 50), Color(0, 0, 0), 0.01f, "clipped away");
+}
+
+}  // namespace
