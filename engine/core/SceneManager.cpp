@@ -141,6 +141,8 @@ void SceneFlow::EndOfFrame() {
     auto prep = std::static_pointer_cast<Prepared>(op->preparedData_);
     if (!op->prepared_ && frame > op->startFrame_) {
       if (prep->parse.valid()) {
+        // Headless runs wait for the parse, so a load takes the same frames every time.
+        if (engine_.app().headless) prep->parse.wait();
         if (prep->parse.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
         try {
           prep->spec = prep->parse.get();

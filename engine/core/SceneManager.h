@@ -19,6 +19,9 @@ class AsyncOperation {
   bool isDone() const { return done_; }
   bool allowSceneActivation = true;
   const std::string& sceneName() const { return sceneName_; }
+  // Drops the load: it will never switch and the engine forgets it at the end of the frame.
+  void Abandon() { abandoned_ = true; }
+  bool abandoned() const { return abandoned_; }
   Event<> completed;
 
   // Internal.

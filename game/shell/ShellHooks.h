@@ -1,0 +1,23 @@
+#pragma once
+// Calls the shell makes into subsystems that sit above it or arrive later (the ad manager, the
+// online rooms client). Each does nothing until its owner installs it, so the shell runs, and
+// is tested, on its own.
+#include <functional>
+
+struct AdHooks {
+  std::function<bool()> instanceExists;    // the ad manager's single instance is alive
+  std::function<void()> showInterstitial;  // shows a loaded interstitial, returns at once
+  std::function<void()> DestroyBannerTop;
+
+  static AdHooks& Get();
+  static bool InstanceExists();
+  static void ShowInterstitial();
+  static void RemoveBannerTop();
+};
+
+struct OnlineHooks {
+  std::function<void()> Disconnect;  // leaves the rooms service
+
+  static OnlineHooks& Get();
+  static void DisconnectIfConnected();
+};

@@ -1,0 +1,80 @@
+#include "platform/loading/LoadingScreenService.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+namespace {
+// The engine holds a load whose activation is not allowed at this progress.
+constexpr float kReadyProgress = 0.9f;
+}  // namespace
+
+LoadingScreenService& LoadingScreenService::Instance() {
+  static LoadingScreenService service;
+  if (Engine* e = Engine::TryGet(); e && service.hookToken_.expired()) {
+    service.Reset();
+    service.HookInto(*e);
+  }
+  return service;
+}
+
+void LoadingScreenService::HookInto(Engine& e) {
+  auto token = std::make_shared<int>(0);
+  hookToken_ = token;
+  e.OnFrameEnd([this, token] { Pump(); });
+}
+
+void LoadingScreenService::Reset() {
+  operation_.reset();
+  target_.clear();
+  waitForActivation_ = false;
+  ready_ = false;
+  waitingForActivation.Clear();
+}
+
+void LoadingScreenService::Load(const std::string& targetScene, bool waitForActivation,
+                                const std::string& loadingScreenScene) {
+  if (operation_ && !operation_->isDone()) operation_->Abandon();
+  operation_.reset();
+  target_ = targetScene;
+  waitForActivation_ = waitForActivation;
+  ready_ = false;
+
+  SceneManager::LoadScene(loadingScreenScene);
+  operation_ = SceneManager::LoadSceneAsync(targetScene);
+  // Held even without the wait flag: the service releases it once it is ready, so the loading
+  // screen always gets its frames on screen first.
+  operation_->allowSceneActivation = false;
+}
+
+void LoadingScreenService::Activate() {
+  if (!operation_ || operation_->isDone() || !waitForActivation_ || !ready_) return;
+  operation_->allowSceneActivation = true;
+}
+
+void LoadingScreenService::Pump() {
+  if (!operation_ || operation_->isDone() || ready_) return;
+  if (operation_->progress() + 1e-6f < kReadyProgress) return;
+  ready_ = true;
+  if (!waitForActivation_)
+    operation_->allowSceneActivation = true;
+  else
+    waitingForActivation.Raise();
+}
+
+int LoadingScreenService::Progress() const {
+  if (!operation_) return 0;
+  if (operation_->isDone()) return 100;
+  float fraction = std::clamp(operation_->progress() / kReadyProgress, 0.0f, 1.0f);
+  return static_cast<int>(std::lround(fraction * 100.0f));
+}
+
+bool LoadingScreenService::loading() const { return operation_ && !operation_->isDone(); }
+
+bool LoadingScreenService::isWaitingForActivation() const {
+  return loading() && waitForActivation_ && ready_ && !operation_->allowSceneActivation;
+}
+
+}  // namespace engine
