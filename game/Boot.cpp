@@ -1,6 +1,7 @@
 #include "game/Boot.h"
 
 #include "content/EngineDemo.h"
+#include "content/PhysicsDemo.h"
 #include "engine/audio/Register.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
@@ -18,6 +19,7 @@ void RegisterAll() {
   engine::RegisterPhysicsComponents();
   RegisterShell();
   content::RegisterEngineDemo();
+  content::RegisterPhysicsDemo();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");

@@ -38,4 +38,28 @@ Vec3 EulerFromQuat(const Quat& qIn) {
   return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 
+bool Bounds::Contains(const Vec3& p) const {
+  return p.x >= min.x && p.y >= min.y && p.z >= min.z && p.x <= max.x && p.y <= max.y && p.z <= max.z;
+}
+
+bool Bounds::Intersects(const Bounds& o) const {
+  return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&
+         min.z <= o.max.z && max.z >= o.min.z;
+}
+
+void Bounds::Encapsulate(const Vec3& p) {
+  min = glm::min(min, p);
+  max = glm::max(max, p);
+}
+
+Bounds Bounds::Transformed(const Mat4& m) const {
+  // Centre and extents: the new extents are the absolute matrix applied to the old ones.
+  Vec3 c = Vec3(m * Vec4(center(), 1));
+  Vec3 e = extents();
+  Vec3 ne{0, 0, 0};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) ne[row] += std::abs(m[col][row]) * e[col];
+  return {c - ne, c + ne};
+}
+
 }  // namespace engine

@@ -27,6 +27,19 @@ struct Color {
   bool operator==(const Color&) const = default;
 };
 
+// An axis-aligned box in world or local space.
+struct Bounds {
+  Vec3 min{0, 0, 0}, max{0, 0, 0};
+  Vec3 center() const { return (min + max) * 0.5f; }
+  Vec3 size() const { return max - min; }
+  Vec3 extents() const { return (max - min) * 0.5f; }
+  bool Contains(const Vec3& p) const;
+  bool Intersects(const Bounds& o) const;
+  void Encapsulate(const Vec3& p);
+  // The box around this box after a transform (its eight corners moved).
+  Bounds Transformed(const Mat4& m) const;
+};
+
 inline constexpr Vec3 kUp{0, 1, 0};
 inline constexpr Vec3 kForward{0, 0, 1};  // left-handed: +z forward, +x right, +y up
 inline constexpr Vec3 kRight{1, 0, 0};

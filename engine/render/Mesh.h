@@ -9,19 +9,6 @@
 
 namespace engine {
 
-// An axis-aligned box.
-struct Bounds {
-  Vec3 min{0, 0, 0}, max{0, 0, 0};
-  Vec3 center() const { return (min + max) * 0.5f; }
-  Vec3 size() const { return max - min; }
-  Vec3 extents() const { return (max - min) * 0.5f; }
-  bool Contains(const Vec3& p) const;
-  bool Intersects(const Bounds& o) const;
-  void Encapsulate(const Vec3& p);
-  // The box around this box after a transform (its eight corners moved).
-  Bounds Transformed(const Mat4& m) const;
-};
-
 struct Vertex {
   Vec3 position;
   Vec3 normal;

@@ -1,0 +1,55 @@
+#pragma once
+// One Bullet world per scene, added by the first physics component that wakes. Each fixed step it
+// takes poses set from outside, steps Bullet by exactly the step, writes moved bodies back to
+// their transforms, then reports trigger enter / stay / exit and collision stay.
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "engine/physics/Physics.h"
+
+namespace engine {
+
+class Collider;
+class Rigidbody;
+struct PhysicsWorldImpl;
+
+class PhysicsWorld : public SceneSystem {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+
+  void PhysicsStep(float dt) override;
+
+  Vec3 gravity() const;
+  void SetGravity(const Vec3& g);
+
+  bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit& hit,
+               uint32_t layerMask = Physics::kAllLayers, QueryTriggers triggers = QueryTriggers::Ignore);
+  std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                     uint32_t layerMask = Physics::kAllLayers,
+                                     QueryTriggers triggers = QueryTriggers::Ignore);
+
+  // Applies pending changes (new components, changed fields, poses set from outside) now;
+  // queries and body operations call it, so callers rarely need to.
+  void Flush();
+
+  // What the world holds, for diagnostics and tests.
+  size_t bodyCount() const;
+  size_t colliderCount() const;
+  size_t triggerPairCount() const;
+
+  // Internal: physics components join and leave.
+  void Add(Rigidbody* b);
+  void Remove(Rigidbody* b);
+  void Add(Collider* c);
+  void Remove(Collider* c);
+  PhysicsWorldImpl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<PhysicsWorldImpl> impl_;
+};
+
+}  // namespace engine
