@@ -378,8 +378,8 @@ const bool figures = [] {
   bench::Figure("physics.step_ms", "ms", "at most 1", [](const bench::Results& r) {
     return bench::Get(r, kRun).counters.at("layer_ms");
   });
-  bench::Figure("physics.overhead_ratio", "", "at most 1.25", [](const bench::Results& r) {
-    return bench::Get(r, kRun).counters.at("ratio");
+  bench::Figure("physics.overhead_ratio", "x", "at most 1.25", [](const bench::Results& r) {
+    return bench::Get(r, kRun).counters.at("ratio");  // our layer / bare Bullet, same bodies
   });
   return true;
 }();
