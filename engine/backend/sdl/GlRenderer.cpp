@@ -18,6 +18,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/DrawList.h"
+#include "engine/ui/TextMetrics.h"
 
 namespace engine {
 
@@ -498,8 +499,9 @@ void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float dt) {
     if (c.kind == DrawCommand::Kind::Quad) {
       if (c.texture) {
         auto id = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(TextureHandle(c.texture)));
-        // Texture rows run bottom-up, so v = 1 is the top edge.
-        dl->AddImageQuad(id, tl, tr, br, bl, ImVec2(0, 1), ImVec2(1, 1), ImVec2(1, 0), ImVec2(0, 0), col);
+        // Texture rows run bottom-up, so uvMax.y is the top edge.
+        const Vec2 a = c.uvMin, b = c.uvMax;
+        dl->AddImageQuad(id, tl, tr, br, bl, ImVec2(a.x, b.y), ImVec2(b.x, b.y), ImVec2(b.x, a.y), ImVec2(a.x, a.y), col);
       } else {
         dl->AddQuadFilled(tl, tr, br, bl, col);
       }
@@ -526,7 +528,7 @@ void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float dt) {
         if (nl == end) break;
         s = nl + 1;
       }
-      const float lineH = size;
+      const float lineH = size * kLineHeight;  // the UI's one text metric
       const float totalH = lineH * float(lines.size());
       int a = static_cast<int>(c.align);
       int hAlign = a % 3, vAlign = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
