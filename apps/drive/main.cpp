@@ -45,6 +45,10 @@ int RunHeadless(engine::Engine& e, const Options& o) {
   engine::HeadlessRunner runner(e);
   if (!o.script.empty()) {
     engine::ScriptRunner script(runner, game::MakeScriptHooks());
+    script.onStep = [](int line, const std::string& text) {
+      std::printf("%4d  %s\n", line, text.c_str());
+      std::fflush(stdout);
+    };
     engine::ScriptResult r = script.RunFile(o.script);
     if (!r.ok) {
       std::fprintf(stderr, "%s:%d: %s\n", o.script.c_str(), r.line, r.message.c_str());

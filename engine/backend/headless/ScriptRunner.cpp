@@ -73,6 +73,7 @@ ScriptResult ScriptRunner::RunText(const std::string& text) {
     auto words = Split(line, &err);
     if (!err.empty()) return {false, n, err};
     if (words.empty()) continue;
+    if (onStep) onStep(n, line);
     if (words[0] == "quit") return {true, n, ""};
     if (auto failure = Step(words)) return {false, n, *failure};
   }

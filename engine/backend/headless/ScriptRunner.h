@@ -31,6 +31,8 @@ struct ScriptResult {
 class ScriptRunner {
  public:
   ScriptRunner(HeadlessRunner& runner, ScriptHooks hooks) : runner_(runner), hooks_(std::move(hooks)) {}
+  // Called before each step with its line number and text (the drive command prints them).
+  std::function<void(int line, const std::string& text)> onStep;
   ScriptResult RunFile(const std::string& path);
   ScriptResult RunText(const std::string& text);
 
