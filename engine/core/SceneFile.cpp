@@ -145,32 +145,32 @@ Json ReadJson(const std::string& path) {
 
 struct Pending {
   Object* object;
-  const ObjectSpec* spec;
-  std::vector<Component*> components;  // parallel to spec->components
+  const ObjectSpec* entry;
+  std::vector<Component*> components;  // parallel to entry->components
 };
 
-void CreatePass(const ObjectSpec& spec, Scene& scene, Object* parent, std::vector<Object*>& roots,
+void CreatePass(const ObjectSpec& entry, Scene& scene, Object* parent, std::vector<Object*>& roots,
                 std::vector<Pending>& pending, bool isRoot, const std::string& file) {
   Object* o = nullptr;
-  if (!spec.templatePath.empty()) {
-    TemplateRef t = Resources::LoadTemplate(spec.templatePath);
-    if (!t) Fail(file, spec.name, "field 'template': no template at '" + spec.templatePath + "'");
+  if (!entry.templatePath.empty()) {
+    TemplateRef t = Resources::LoadTemplate(entry.templatePath);
+    if (!t) Fail(file, entry.name, "field 'template': no template at '" + entry.templatePath + "'");
     o = t->Build(scene, parent);
-    if (!o) Fail(file, spec.name, "template '" + spec.templatePath + "' built nothing");
-    if (!spec.name.empty()) o->SetName(spec.name);
+    if (!o) Fail(file, entry.name, "template '" + entry.templatePath + "' built nothing");
+    if (!entry.name.empty()) o->SetName(entry.name);
   } else {
-    o = scene.CreateObject(spec.name, parent);
+    o = scene.CreateObject(entry.name, parent);
   }
-  if (spec.tag != "Untagged" || spec.templatePath.empty()) o->SetTag(spec.tag);
-  if (spec.hasPosition || spec.templatePath.empty()) o->transform().SetLocalPosition(spec.position);
-  if (spec.hasRotation || spec.templatePath.empty()) o->transform().SetLocalRotation(spec.rotation);
-  if (spec.hasScale || spec.templatePath.empty()) o->transform().SetLocalScale(spec.scale);
-  if (!spec.active) o->SetActive(false);
-  Pending p{o, &spec, {}};
-  for (auto& cs : spec.components) p.components.push_back(o->AddComponentByName(cs.type));
+  if (entry.tag != "Untagged" || entry.templatePath.empty()) o->SetTag(entry.tag);
+  if (entry.hasPosition || entry.templatePath.empty()) o->transform().SetLocalPosition(entry.position);
+  if (entry.hasRotation || entry.templatePath.empty()) o->transform().SetLocalRotation(entry.rotation);
+  if (entry.hasScale || entry.templatePath.empty()) o->transform().SetLocalScale(entry.scale);
+  if (!entry.active) o->SetActive(false);
+  Pending p{o, &entry, {}};
+  for (auto& cs : entry.components) p.components.push_back(o->AddComponentByName(cs.type));
   pending.push_back(std::move(p));
   if (isRoot) roots.push_back(o);
-  for (auto& child : spec.children) CreatePass(child, scene, o, roots, pending, false, file);
+  for (auto& child : entry.children) CreatePass(child, scene, o, roots, pending, false, file);
 }
 
 }  // namespace
@@ -213,25 +213,25 @@ ObjectSpec ParseTemplateFile(const std::string& path) {
   return ParseObject(j["object"], path, "");
 }
 
-std::vector<Object*> BuildObjects(const std::vector<ObjectSpec>& specs, Scene& scene, Object* parent,
+std::vector<Object*> BuildObjects(const std::vector<ObjectSpec>& entries, Scene& scene, Object* parent,
                                   const std::string& file) {
   std::vector<Object*> roots;
   std::vector<Pending> pending;
   // Pass 1: objects and components, in file order; flat entries with "parent" attach to
   // earlier objects of this file.
-  for (auto& spec : specs) {
+  for (auto& entry : entries) {
     Object* under = parent;
-    if (!spec.parentPath.empty()) {
+    if (!entry.parentPath.empty()) {
       under = nullptr;
       for (Object* r : roots) {
-        if (spec.parentPath == r->name()) under = r;
-        else if (spec.parentPath.rfind(r->name() + "/", 0) == 0)
-          under = r->FindChild(spec.parentPath.substr(r->name().size() + 1));
+        if (entry.parentPath == r->name()) under = r;
+        else if (entry.parentPath.rfind(r->name() + "/", 0) == 0)
+          under = r->FindChild(entry.parentPath.substr(r->name().size() + 1));
         if (under) break;
       }
-      if (!under) Fail(file, spec.name, "field 'parent': no object at path '" + spec.parentPath + "'");
+      if (!under) Fail(file, entry.name, "field 'parent': no object at path '" + entry.parentPath + "'");
     }
-    CreatePass(spec, scene, under, roots, pending, spec.parentPath.empty(), file);
+    CreatePass(entry, scene, under, roots, pending, entry.parentPath.empty(), file);
   }
   // Pass 2: fields, now that every object a path can name exists.
   for (auto& p : pending) {
@@ -249,8 +249,8 @@ std::vector<Object*> BuildObjects(const std::vector<ObjectSpec>& specs, Scene& s
         }
       return nullptr;
     };
-    for (size_t i = 0; i < p.spec->components.size(); ++i) {
-      const ComponentSpec& cs = p.spec->components[i];
+    for (size_t i = 0; i < p.entry->components.size(); ++i) {
+      const ComponentSpec& cs = p.entry->components[i];
       Component* c = p.components[i];
       if (!cs.enabled) c->SetEnabled(false);
       const TypeInfo* t = c->typeInfo();

@@ -68,7 +68,7 @@ ObjectSpec ParseTemplateFile(const std::string& path);
 
 // Creates the objects (and their components and fields) in scene under parent; the caller
 // holds the scene's assembly open, so nothing is awake yet. Returns the created roots.
-std::vector<Object*> BuildObjects(const std::vector<ObjectSpec>& specs, Scene& scene, Object* parent,
+std::vector<Object*> BuildObjects(const std::vector<ObjectSpec>& entries, Scene& scene, Object* parent,
                                   const std::string& fileLabel);
 
 // Wakes every component created in scene since creation index `since`, in creation order.

@@ -36,7 +36,7 @@ Event<Scene&>& LoadedEvent() {
 // What a background load prepares off the main thread: the parsed file.
 struct Prepared {
   std::future<std::shared_ptr<SceneFileSpec>> parse;
-  std::shared_ptr<SceneFileSpec> spec;
+  std::shared_ptr<SceneFileSpec> parsed;
   std::string error;
 };
 
@@ -145,7 +145,7 @@ void SceneFlow::EndOfFrame() {
         if (engine_.app().headless) prep->parse.wait();
         if (prep->parse.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
         try {
-          prep->spec = prep->parse.get();
+          prep->parsed = prep->parse.get();
         } catch (const std::exception& e) {
           prep->error = e.what();
         }
@@ -164,7 +164,7 @@ void SceneFlow::EndOfFrame() {
     if (!prep->error.empty()) {
       Log::Error(prep->error);
       activate->abandoned_ = true;
-    } else if (Switch(activate->sceneName_, prep->spec)) {
+    } else if (Switch(activate->sceneName_, prep->parsed)) {
       activate->progress_ = 1;
       activate->done_ = true;
       // Other loads started in the old scene are dropped with it.
@@ -195,14 +195,10 @@ bool SceneFlow::Switch(const std::string& name, std::shared_ptr<void> prepared) 
   fresh->BeginAssembly();
   try {
     if (!entry.file.empty()) {
-      auto spec = std::static_pointer_cast<SceneFileSpec>(prepared);
-      SceneFileSpec parsed;
-      if (!spec) {
-        parsed = ParseSceneFile(entry.file);
-        spec = std::shared_ptr<SceneFileSpec>(&parsed, [](SceneFileSpec*) {});
-      }
-      BuildObjects(spec->objects, *fresh, nullptr, entry.file);
-      for (auto& a : spec->assemble) {
+      auto layout = std::static_pointer_cast<SceneFileSpec>(prepared);
+      if (!layout) layout = std::make_shared<SceneFileSpec>(ParseSceneFile(entry.file));
+      BuildObjects(layout->objects, *fresh, nullptr, entry.file);
+      for (auto& a : layout->assemble) {
         auto ai = Assemblies().find(a);
         if (ai == Assemblies().end()) throw SceneFileError(entry.file + ": unknown assembly '" + a + "'");
         ai->second(*fresh);
