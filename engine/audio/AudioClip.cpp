@@ -120,13 +120,21 @@ std::shared_ptr<AudioClip> AudioClip::FromWavFile(const std::string& path) {
   return clip;
 }
 
-std::shared_ptr<AudioClip> AudioClip::Tone(const std::string& name, float frequency, float seconds, float amplitude,
-                                           int sampleRate) {
+namespace {
+// A silent clip of the given length, for the generators to fill.
+std::shared_ptr<AudioClip> Blank(const std::string& name, float seconds, int sampleRate) {
   auto clip = std::make_shared<AudioClip>();
   clip->name = name;
   clip->sampleRate = std::max(1, sampleRate);
-  size_t n = size_t(std::max(0.0f, seconds) * float(clip->sampleRate));
-  clip->samples.resize(n);
+  clip->samples.resize(size_t(std::max(0.0f, seconds) * float(clip->sampleRate)));
+  return clip;
+}
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::Tone(const std::string& name, float frequency, float seconds, float amplitude,
+                                           int sampleRate) {
+  auto clip = Blank(name, seconds, sampleRate);
+  const size_t n = clip->samples.size();
   for (size_t i = 0; i < n; ++i)
     clip->samples[i] = amplitude * std::sin(6.28318531f * frequency * float(i) / float(clip->sampleRate));
   return clip;
@@ -134,11 +142,8 @@ std::shared_ptr<AudioClip> AudioClip::Tone(const std::string& name, float freque
 
 std::shared_ptr<AudioClip> AudioClip::Noise(const std::string& name, float seconds, float amplitude, int sampleRate,
                                             uint32_t seed) {
-  auto clip = std::make_shared<AudioClip>();
-  clip->name = name;
-  clip->sampleRate = std::max(1, sampleRate);
-  size_t n = size_t(std::max(0.0f, seconds) * float(clip->sampleRate));
-  clip->samples.resize(n);
+  auto clip = Blank(name, seconds, sampleRate);
+  const size_t n = clip->samples.size();
   uint32_t s = seed ? seed : 1;
   for (size_t i = 0; i < n; ++i) {
     s ^= s << 13;
