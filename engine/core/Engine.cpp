@@ -41,6 +41,7 @@ Engine* Engine::TryGet() { return g_engine; }
 void Engine::SetBackend(std::unique_ptr<Backend> b) {
   backend_ = std::move(b);
   app_.headless = backend_ ? backend_->headless() : true;
+  if (app_.headless) wallClock_.StartAt(WallClock::TimePoint(std::chrono::seconds(WallClock::kHeadlessStartUnix)));
   app_.recordUrlsOnly = app_.headless;
   if (backend_) clock_.realTime = backend_->RealSeconds();
 }

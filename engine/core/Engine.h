@@ -21,6 +21,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Preferences.h"
 #include "engine/core/Time.h"
+#include "engine/core/WallClock.h"
 
 namespace engine {
 
@@ -57,6 +58,7 @@ class Engine {
   bool inFrame() const { return inFrame_; }
 
   Clock& clock() { return clock_; }
+  WallClock& wallClock() { return wallClock_; }
   InputState& input() { return input_; }
   AppState& app() { return app_; }
   Scheduler& scheduler() { return *scheduler_; }
@@ -82,6 +84,7 @@ class Engine {
   void GuiPasses();
 
   Clock clock_;
+  WallClock wallClock_;
   InputState input_;
   AppState app_;
   std::unique_ptr<Scheduler> scheduler_;
