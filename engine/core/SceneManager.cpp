@@ -64,10 +64,9 @@ void SceneManager::RegisterSceneFolder(const std::string& dir) {
       SceneFileSpec s = ParseSceneFile(entry.path().string());
       std::string name = s.name.empty() ? entry.path().stem().string() : s.name;
       RegisterFile(name, s.buildIndex, entry.path().string());
-    } catch (const SceneFileError& e) {
-      // Registered anyway, so loading it reports the same error where it matters.
-      Log::Error(e.what());
-      RegisterFile(entry.path().stem().string(), -1, entry.path().string());
+    } catch (const std::exception& e) {
+      // One bad file costs its own scene only: one error line naming it, and the game starts.
+      Log::Error("Scene file left out: " + std::string(e.what()));
     }
   }
 }
@@ -126,6 +125,8 @@ std::shared_ptr<AsyncOperation> SceneFlow::StartAsync(const std::string& name) {
   const SceneEntry& entry = Entries()[name];
   if (!entry.file.empty()) {
     std::string file = entry.file;
+    // The worker only reads the file into a description; types, templates and references are
+    // resolved on the main thread when the scene is built.
     prep->parse = std::async(std::launch::async, [file] { return std::make_shared<SceneFileSpec>(ParseSceneFile(file)); });
   }
   op->preparedData_ = prep;

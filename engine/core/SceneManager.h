@@ -42,7 +42,8 @@ class SceneManager {
   static void Register(const std::string& name, int buildIndex, SceneAssembler assemble);
   // A scene from a file (JSON); it may name assembly functions for what is generated.
   static void RegisterFile(const std::string& name, int buildIndex, const std::string& path);
-  // Every assets/scenes/*.json: its "name" and "buildIndex" come from the file.
+  // Every assets/scenes/*.json: its "name" and "buildIndex" come from the file. A file that
+  // cannot be read is left out, with one error line naming it.
   static void RegisterSceneFolder(const std::string& dir);
   // Named assembly functions that scene files call ("assemble": ["RoadNetwork"]).
   static void RegisterAssembly(const std::string& name, SceneAssembler assemble);
