@@ -54,29 +54,29 @@ class TestFields : public Component {
 
 class SceneFiles : public testsupport::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    static bool once = [] {
-      RegisterComponent<TestFields>("TestFields");
-      Resources::RegisterTemplateFolder(testsupport::Fixture("core/resources"));
-      SceneManager::RegisterAssembly("TestGenerated", [](Scene& s) { s.CreateObject("Generated"); });
-      SceneManager::RegisterFile("EveryField", 900, testsupport::Fixture("core/every_field.json"));
-      return true;
-    }();
-    (void)once;
+  void Register() override {
+    EngineTest::Register();
+    RegisterComponent<TestFields>("TestFields");
+    Resources::RegisterTemplateFolder(testsupport::Fixture("core/resources"));
+    SceneManager::RegisterAssembly("TestGenerated", [](Scene& s) { s.CreateObject("Generated"); });
+    SceneManager::RegisterFile("EveryField", testsupport::UnusedBuildIndex(), testsupport::Fixture("core/every_field.json"));
   }
-  // Writes a one-object scene with the given components JSON and tries to load it.
+  // Writes a one-object scene with the given components JSON and tries to load it. The scene
+  // "Broken" is registered once; each call rewrites its file.
   std::string LoadError(const std::string& objectsJson) {
-    std::string path = testsupport::TempDir() + "/broken.json";
-    std::ofstream(path) << R"({"name": "Broken", "objects": )" << objectsJson << "}";
+    if (brokenPath.empty()) {
+      brokenPath = testsupport::TempDir() + "/broken.json";
+      SceneManager::RegisterFile("Broken", testsupport::UnusedBuildIndex(), brokenPath);
+    }
+    std::ofstream(brokenPath) << R"({"name": "Broken", "objects": )" << objectsJson << "}";
     Log::ClearCapture();
-    SceneManager::RegisterFile("Broken", 901, path);
     SceneManager::LoadScene("Broken");
     EXPECT_EQ(SceneManager::activeName(), "Test") << "a broken scene leaves the current one running";
     for (auto& l : Log::Captured())
       if (l.level == LogLevel::Error) return l.text;
     return "";
   }
+  std::string brokenPath;
 };
 
 TEST_F(SceneFiles, EveryKindOfFieldAndReferenceIsSet) {
@@ -171,6 +171,21 @@ TEST_F(SceneFiles, ErrorsNameTheFileTheObjectAndTheField) {
     std::string err = LoadError(c.objects);
     for (const auto& m : c.mentions) EXPECT_NE(err.find(m), std::string::npos) << c.name << ": '" << err << "' lacks " << m;
   }
+}
+
+TEST(SceneFileReading, NeedsNoEngineAndResolvesNothing) {
+  // Background loads read on a worker thread: the description only names the types, fields and
+  // templates that the builder looks up on the main thread. No engine exists here.
+  SceneFileSpec s = ParseSceneText(
+      R"({"name": "Plain", "objects": [{"name": "A", "template": "Props/Nowhere",
+          "components": [{"type": "NoSuchType", "fields": {"anything": [1, 2]}}]}]})",
+      "plain.json");
+  ASSERT_EQ(s.objects.size(), 1u);
+  EXPECT_EQ(s.objects[0].templatePath, "Props/Nowhere");
+  ASSERT_EQ(s.objects[0].components.size(), 1u);
+  EXPECT_EQ(s.objects[0].components[0].type, "NoSuchType");
+  ASSERT_EQ(s.objects[0].components[0].fields.size(), 1u);
+  EXPECT_EQ(s.objects[0].components[0].fields[0].first, "anything");
 }
 
 TEST_F(SceneFiles, SceneFolderLeavesOutEachBadFileWithOneErrorLine) {

@@ -16,9 +16,9 @@ inline void EnsureWorld() {
     std::unique_ptr<engine::HeadlessRunner> runner;
     World() {
       engine::Log::SetConsole(false);  // bad input logs an error line per try
-      game::RegisterAll();
       engine = std::make_unique<engine::Engine>();
       runner = std::make_unique<engine::HeadlessRunner>(*engine);
+      game::RegisterAll();  // on this engine; no frame ever runs, so nothing closes
     }
   };
   static World world;

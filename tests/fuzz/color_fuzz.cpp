@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (engine::Log::SetConsole(false), true);
   (void)quiet;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  engine::Color c = ProfileStore::DecodeColor("fuzz", text);
-  std::string again = ProfileStore::EncodeColor(c);
+  engine::Color c = game::ProfileStore::DecodeColor("fuzz", text);
+  std::string again = game::ProfileStore::EncodeColor(c);
   if (again.size() != 24 || again.back() != '=') std::abort();
-  engine::Color back = ProfileStore::DecodeColor("fuzz", again);
+  engine::Color back = game::ProfileStore::DecodeColor("fuzz", again);
   if (std::memcmp(&c, &back, sizeof c) != 0) std::abort();
   engine::Log::ClearCapture();
   return 0;

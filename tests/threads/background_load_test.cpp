@@ -35,18 +35,18 @@ class LoadProbe : public Component {
   }
 };
 
-// Never created: it only gives the frame something to register.
-class Scratch : public Component {};
-
-// Each frame, the main thread adds to the catalogues that loading reads from.
+// Each frame, the main thread does what a loading screen's scene does while a load runs: it
+// copies a template in, drops the copy before, reads the catalogues, and logs.
 class Churn : public Component {
  public:
   int frames = 0;
+  Ref<Object> last;
   void OnFrame() override {
     ++frames;
-    Resources::RegisterTemplate("Threads/Churn_" + std::to_string(frames % 64),
-                                [](Scene& s, Object* parent) { return s.CreateObject("churned", parent); });
-    RegisterComponent<Scratch>("Scratch_" + std::to_string(frames % 64));
+    if (last) Destroy(last.Get());
+    last = Instantiate(Resources::LoadTemplate("Threads/Crate"), &object());
+    if (!ComponentRegistry::Find("LoadProbe")) Log::Error("LoadProbe is not registered");
+    if (frames % 30 == 0) Log::Info("frame " + std::to_string(frames));
   }
 };
 
@@ -67,22 +67,9 @@ std::string BigScene(const std::string& name, const std::string& templatePath) {
 class BackgroundLoads : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterComponent<LoadProbe>("LoadProbe");
-    RegisterComponent<Churn>("Churn");
-    Resources::RegisterTemplate("Threads/Crate", [](Scene& s, Object* parent) { return s.CreateObject("Crate", parent); });
     dir_ = (std::filesystem::temp_directory_path() / ("drive-threads-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir_);
-    for (const char* name : {"ThreadsA", "ThreadsB"}) {
-      std::ofstream(dir_ + "/" + name + ".json") << BigScene(name, "Threads/Crate");
-      SceneManager::RegisterFile(name, -1, dir_ + "/" + name + ".json");
-    }
-    std::ofstream(dir_ + "/ThreadsLate.json") << BigScene("ThreadsLate", "Threads/Late");
-    SceneManager::RegisterFile("ThreadsLate", -1, dir_ + "/ThreadsLate.json");
-    SceneManager::Register("ThreadsStart", -1, [](Scene& s) {
-      Object* o = s.CreateObject("Churner");
-      o->AddComponent<Churn>();
-      DontDestroyOnLoad(o);
-    });
+    for (const char* name : {"ThreadsA", "ThreadsB"}) std::ofstream(dir_ + "/" + name + ".json") << BigScene(name, "Threads/Crate");
   }
   static void TearDownTestSuite() {
     std::error_code ec;
@@ -92,6 +79,16 @@ class BackgroundLoads : public ::testing::Test {
     Log::ClearCapture();
     engine_ = std::make_unique<Engine>();
     runner_ = std::make_unique<HeadlessRunner>(*engine_);
+    // The engine's catalogues, filled before the first frame as at boot.
+    RegisterComponent<LoadProbe>("LoadProbe");
+    RegisterComponent<Churn>("Churn");
+    Resources::RegisterTemplate("Threads/Crate", [](Scene& s, Object* parent) { return s.CreateObject("Crate", parent); });
+    for (const char* name : {"ThreadsA", "ThreadsB"}) SceneManager::RegisterFile(name, -1, dir_ + "/" + name + ".json");
+    SceneManager::Register("ThreadsStart", -1, [](Scene& s) {
+      Object* o = s.CreateObject("Churner");
+      o->AddComponent<Churn>();
+      DontDestroyOnLoad(o);
+    });
     SceneManager::LoadScene("ThreadsStart");
   }
   void TearDown() override {
@@ -126,9 +123,10 @@ class BackgroundLoads : public ::testing::Test {
 };
 std::string BackgroundLoads::dir_;
 
-TEST_F(BackgroundLoads, ScenesLoadWhileFramesRegisterTemplatesAndComponents) {
+TEST_F(BackgroundLoads, ScenesLoadWhileFramesRun) {
   // Headless runs wait for the parse at the end of the frame after the start; a window keeps
   // running frames until it is ready. Both ways the loader works while frames run.
+  Object* churner = engine_->activeScene().Find("Churner");
   for (bool waits : {true, false}) {
     engine_->app().headless = waits;
     for (int i = 0; i < 6; ++i) {
@@ -140,17 +138,7 @@ TEST_F(BackgroundLoads, ScenesLoadWhileFramesRegisterTemplatesAndComponents) {
     }
   }
   engine_->app().headless = true;
-}
-
-TEST_F(BackgroundLoads, TemplatesAreResolvedWhenTheSceneIsBuiltNotWhenItIsRead) {
-  auto op = SceneManager::LoadSceneAsync("ThreadsLate");
-  op->allowSceneActivation = false;
-  for (int i = 0; i < 100000 && op->progress() < 0.9f; ++i) runner_->RunFrames(1);
-  ASSERT_FLOAT_EQ(op->progress(), 0.9f) << "read while its template does not exist yet";
-  Resources::RegisterTemplate("Threads/Late", [](Scene& s, Object* parent) { return s.CreateObject("Late", parent); });
-  op->allowSceneActivation = true;
-  RunUntilDone(op);
-  ExpectBuilt("ThreadsLate");
+  EXPECT_GT(churner->GetComponent<Churn>()->frames, 12) << "frames ran during the loads";
 }
 
 }  // namespace
