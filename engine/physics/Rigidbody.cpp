@@ -101,7 +101,9 @@ void Rigidbody::Describe(Fields<Rigidbody>& f) {
       .Field("angularDrag", &Rigidbody::angularDrag)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("isKinematic", &Rigidbody::isKinematic)
-      .Field("constraints", &Rigidbody::constraints);
+      .Field("constraints", &Rigidbody::constraints)
+      .ReadOnly("velocity", &Rigidbody::velocity)
+      .ReadOnly("angularVelocity", &Rigidbody::angularVelocity);
 }
 
 void Rigidbody::OnAwake() {

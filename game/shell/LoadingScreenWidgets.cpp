@@ -4,7 +4,8 @@
 #include "platform/loading/LoadingScreenService.h"
 
 void PressAnyKeyToContinue::Describe(engine::Fields<PressAnyKeyToContinue>& f) {
-  f.Field("sceneIsReady", &PressAnyKeyToContinue::sceneIsReady);
+  f.Field("sceneIsReady", &PressAnyKeyToContinue::sceneIsReady)
+      .ReadOnly("text", [](const PressAnyKeyToContinue& c) { return c.text; });
 }
 
 void PressAnyKeyToContinue::OnStart() {
@@ -26,7 +27,9 @@ void PressAnyKeyToContinue::OnFrame() {
   if (sceneIsReady && engine::Input::anyKeyDown()) engine::LoadingScreenService::Instance().Activate();
 }
 
-void ProgressBar::Describe(engine::Fields<ProgressBar>&) {}
+void ProgressBar::Describe(engine::Fields<ProgressBar>& f) {
+  f.ReadOnly("slider", [](const ProgressBar& c) { return c.slider; });
+}
 
 void ProgressBar::OnStart() { slider = GetComponent<engine::Slider>(); }
 
