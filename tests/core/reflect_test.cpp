@@ -33,7 +33,18 @@ bool Near(const Value& a, const Value& b) {
   return SceneText(a) == SceneText(b);
 }
 
-class FieldTables : public testsupport::EngineTest {};
+// The game's components too: the shell's tables are read like the engine's.
+class FieldTables : public testsupport::GameTest {
+ protected:
+  void Register() override {
+    GameTest::Register();
+    computedScene = testsupport::TempDir() + "/computed.json";
+    std::ofstream(computedScene) << R"({"name": "ComputedFieldScene", "objects": [
+      {"name": "Volume", "components": [{"type": "Slider", "fields": {"normalizedValue": 0.5}}]}]})";
+    SceneManager::RegisterFile("ComputedFieldScene", -1, computedScene);
+  }
+  std::string computedScene;
+};
 
 TEST_F(FieldTables, EveryFieldOfEveryComponentReadsBackAsAFileWouldSetIt) {
   Object* holder = scene().CreateObject("Holder");
@@ -73,10 +84,6 @@ TEST_F(FieldTables, EveryFieldOfEveryComponentReadsBackAsAFileWouldSetIt) {
 }
 
 TEST_F(FieldTables, ComputedFieldsAreRefusedInFiles) {
-  std::string path = testsupport::TempDir() + "/computed.json";
-  std::ofstream(path) << R"({"name": "Computed", "objects": [
-    {"name": "Volume", "components": [{"type": "Slider", "fields": {"normalizedValue": 0.5}}]}]})";
-  SceneManager::RegisterFile("ComputedFieldScene", -1, path);
   SceneManager::LoadScene("ComputedFieldScene");
   EXPECT_EQ(SceneManager::activeName(), "Test") << "the scene does not load";
   EXPECT_TRUE(Log::Contains(LogLevel::Error, "'normalizedValue' is computed by the component and cannot be set"));

@@ -38,6 +38,11 @@ class MapHooks : public ScriptHooks {
 
 class Scripts : public uitest::UiTest {
  protected:
+  void Register() override {
+    UiTest::Register();
+    SceneManager::Register("ScriptOther", -1, [](Scene& s) { s.CreateObject("OtherThing"); });
+    SceneManager::Register("ScriptBroken", -1, [](Scene&) { throw std::runtime_error("no road"); });
+  }
   MapHooks hooks;
   ScriptResult Run(const std::string& text) { return ScriptRunner(runner(), &hooks).RunText(text); }
   void ExpectPass(const std::string& text) {
@@ -331,25 +336,12 @@ TEST_F(Scripts, CallRunsAnOperationTheFieldTableBinds) {
 }
 
 TEST_F(Scripts, LoadSwitchesScenesAsTheGameDoes) {
-  SceneManager::Register("ScriptOther", -1, [](Scene& s) { s.CreateObject("OtherThing"); });
-  SceneManager::Register("ScriptBroken", -1, [](Scene&) { throw std::runtime_error("no road"); });
   ExpectPass("load ScriptOther\nexpect scene ScriptOther\nexpect count OtherThing 1");
   ExpectFailures([this](const std::string& s) { return Run(s); },
                  {
                      {"load Nowhere Land", 1, "no scene named 'Nowhere Land'; registered: "},
                      {"load ScriptBroken", 1, "scene 'ScriptBroken' did not load: Scene 'ScriptBroken' failed to load: no road"},
                  });
-}
-
-// The entry scene's own progress text, slowed down so that it can be seen.
-TEST_F(Scripts, LoadDelayHoldsBackgroundLoadsSoProgressShows) {
-  ExpectPass("load-delay 2\nload Entry\nwait 1");
-  auto* label = Find("loadingText")->GetComponent<Text>();
-  EXPECT_EQ(label->text.rfind("Loading : ", 0), 0u) << label->text;
-  float shown = std::stof(label->text.substr(10));
-  EXPECT_GT(shown, 30);
-  EXPECT_LT(shown, 50);
-  ExpectPass("wait 1.1\nexpect text loadingText press play to continue\nload-delay 0");
 }
 
 TEST_F(Scripts, TheWallClockStartsWhereTheScriptSaysAndShifts) {
@@ -367,13 +359,17 @@ TEST_F(Scripts, TheWallClockStartsWhereTheScriptSaysAndShifts) {
 
 // ---- the game's hooks ----------------------------------------------------------------------
 
-class GameScripts : public testsupport::EngineTest {
+class GameScripts : public testsupport::GameTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    GameTest::SetUp();
     engine().SetPreferences(&prefs);
   }
   ScriptResult Run(const std::string& text) { return ScriptRunner(runner(), hooks.get()).RunText(text); }
+  void ExpectPass(const std::string& text) {
+    ScriptResult r = Run(text);
+    EXPECT_TRUE(r.ok) << "line " << r.line << ": " << r.message << "\nin:\n" << text;
+  }
   SqlitePreferences prefs{":memory:"};
   std::unique_ptr<ScriptHooks> hooks = game::MakeScriptHooks();
 };
@@ -392,8 +388,8 @@ expect profile winter_best_lap absent
 expect color car_color 0,0,0,0
 )");
   EXPECT_TRUE(r.ok) << r.line << ": " << r.message;
-  EXPECT_EQ(ProfileStore::ReadInt("money"), 10000);
-  EXPECT_FLOAT_EQ(ProfileStore::ReadFloat("km"), 0.1f);
+  EXPECT_EQ(game::ProfileStore::ReadInt("money"), 10000);
+  EXPECT_FLOAT_EQ(game::ProfileStore::ReadFloat("km"), 0.1f);
 
   const std::vector<Failure> cases = {
       {"set money float 1.5", 1, "set money: \"money\" is stored as int, not as float"},
@@ -403,12 +399,12 @@ expect color car_color 0,0,0,0
       {"expect color pait_car_3 0,1,0", 1, "is not a colour"},
   };
   ExpectFailures([this](const std::string& s) { return Run(s); }, cases);
-  EXPECT_EQ(ProfileStore::ReadInt("money"), 10000) << "a refused set writes nothing";
+  EXPECT_EQ(game::ProfileStore::ReadInt("money"), 10000) << "a refused set writes nothing";
 }
 
 TEST_F(GameScripts, ColourReadsLogTheGamesErrorLines) {
-  ProfileStore::WriteText("short", "AAAA");                      // 3 bytes
-  ProfileStore::WriteText("tagged", "AQAAAAAAAAAAAAAAAAAAAAA=");  // tag 1
+  game::ProfileStore::WriteText("short", "AAAA");                      // 3 bytes
+  game::ProfileStore::WriteText("tagged", "AQAAAAAAAAAAAAAAAAAAAAA=");  // tag 1
   ScriptResult r = Run(R"(expect color short 0,0,0,0
 expect log Corrupt preference file for short
 expect color tagged 0,0,0,0
@@ -417,6 +413,17 @@ expect log tagged is not a Float array
   EXPECT_TRUE(r.ok) << r.line << ": " << r.message;
   r = Run("expect color tagged 1,1,1,1");
   EXPECT_EQ(r.message, "colour tagged: expected 1,1,1,1, got 0,0,0,0 (the read logged: tagged is not a Float array)");
+}
+
+// The entry scene's own progress text, slowed down so that it can be seen.
+TEST_F(GameScripts, LoadDelayHoldsBackgroundLoadsSoProgressShows) {
+  ExpectPass("load-delay 2\nload Entry\nwait 1");
+  auto* label = Find("loadingText")->GetComponent<Text>();
+  EXPECT_EQ(label->text.rfind("Loading : ", 0), 0u) << label->text;
+  float shown = std::stof(label->text.substr(10));
+  EXPECT_GT(shown, 30);
+  EXPECT_LT(shown, 50);
+  ExpectPass("wait 1.1\nexpect text loadingText press play to continue\nload-delay 0");
 }
 
 // Every example of docs/scripts.md is a script that reads.
