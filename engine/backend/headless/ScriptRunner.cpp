@@ -205,7 +205,7 @@ std::optional<std::string> ScriptRunner::Step(const std::vector<std::string>& w)
       // Inactive objects are invisible to look-ups, so search every object by name or path.
       Object* found = nullptr;
       for (auto& o : ActiveScene().objects())
-        if (!o->destroyed() && (o->name() == w[2] || o->Path() == w[2])) {
+        if (o->IsAlive() && (o->name() == w[2] || o->Path() == w[2])) {
           found = o.get();
           break;
         }
