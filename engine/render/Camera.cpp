@@ -23,19 +23,22 @@ void Camera::OnAwake() { RenderSystem::Of(object().scene()); }
 
 Camera* Camera::main() {
   if (!Engine::TryGet()) return nullptr;
-  for (Object* o : FindAllWithTag("MainCamera")) {
-    if (!o->activeInHierarchy()) continue;
-    for (Camera* c : o->GetComponents<Camera>())
-      if (c->enabled()) return c;
+  // The first in the order of their objects, then of the components on one object.
+  Camera* best = nullptr;
+  for (Component* c : ActiveScene().ComponentsOfKind<Camera>()) {
+    if (!c->isActiveAndEnabled() || !c->object().CompareTag("MainCamera")) continue;
+    if (!best || c->object().creationIndex() < best->object().creationIndex() ||
+        (&c->object() == &best->object() && c->order() < best->order()))
+      best = static_cast<Camera*>(c);
   }
-  return nullptr;
+  return best;
 }
 
 std::vector<Camera*> Camera::allCameras() {
   std::vector<Camera*> out;
   if (!Engine::TryGet()) return out;
-  for (Camera* c : FindObjectsOfType<Camera>())
-    if (c->isActiveAndEnabled()) out.push_back(c);
+  for (Component* c : ActiveScene().ComponentsOfKind<Camera>())
+    if (c->isActiveAndEnabled()) out.push_back(static_cast<Camera*>(c));
   return out;
 }
 
@@ -94,13 +97,18 @@ Ray Camera::ScreenPointToRay(const Vec2& screen) const {
   return {nearPoint, glm::normalize(far - nearPoint)};
 }
 
-bool Camera::IsVisible(const Bounds& b) const {
-  Mat4 vp = viewProjectionMatrix();
-  // Outside only when all eight corners lie beyond one and the same clip plane.
+bool Camera::IsVisible(const Bounds& b) const { return IsVisible(b, viewProjectionMatrix()); }
+
+bool Camera::IsVisible(const Bounds& b, const Mat4& vp) {
+  // Outside only when all eight corners lie beyond one and the same clip plane. The corners
+  // share their products with the matrix's columns; summed in the order of a matrix-vector
+  // product, so each corner comes out exactly as vp * corner would.
+  const Vec4 xs[2] = {vp[0] * b.min.x, vp[0] * b.max.x};
+  const Vec4 ys[2] = {vp[1] * b.min.y, vp[1] * b.max.y};
+  const Vec4 zs[2] = {vp[2] * b.min.z + vp[3], vp[2] * b.max.z + vp[3]};
   int outside[6] = {0, 0, 0, 0, 0, 0};
   for (int i = 0; i < 8; ++i) {
-    Vec3 p{(i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z};
-    Vec4 c = vp * Vec4(p, 1);
+    Vec4 c = (xs[i & 1] + ys[(i >> 1) & 1]) + zs[(i >> 2) & 1];
     outside[0] += c.x < -c.w;
     outside[1] += c.x > c.w;
     outside[2] += c.y < -c.w;
