@@ -1,10 +1,11 @@
-// Frame cost per component in a scene of a realistic mix: a main camera, a light, mesh
+// Frame cost per component in a scene of a realistic mix: a moving main camera, a light, mesh
 // renderers (some in view, some not), and behaviours of which most override only OnFrame, some
 // only OnPhysicsStep and a few nothing at all. One iteration is one whole engine frame on the
 // headless backend (input, physics steps owed, every pass, the render system's visibility
 // check, the GUI passes, frame end); the figures divide it by the number of components.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 
 #include "bench/figures.h"
@@ -45,18 +46,28 @@ class Marker : public Component {
   int id = 0;
 };
 
+// The camera follows something, so its view (and every renderer's visibility) is new each frame.
+class CameraRig : public Component {
+ public:
+  float t = 0;
+  void OnLateFrame() override {
+    t += Time::deltaTime();
+    transform().SetPosition({20 * std::sin(t * 0.1f), 20, -40 + 5 * std::cos(t * 0.1f)});
+    transform().LookAt({0, 0, 20});
+  }
+};
+
 // Out of every 100 components: 5 renderers, 15 fixed-step behaviours, 5 markers, the rest frame
-// behaviours; plus one camera and one light per scene.
+// behaviours; the first three are the camera, its rig and the light.
 void BuildMix(Scene& s, int components) {
   Object* cam = s.CreateObject("Main Camera");
   cam->SetTag("MainCamera");
   cam->AddComponent<Camera>();
-  cam->transform().SetPosition({0, 20, -40});
-  cam->transform().LookAt({0, 0, 20});
+  cam->AddComponent<CameraRig>();
   Object* sun = s.CreateObject("Sun");
   sun->AddComponent<Light>();
   sun->transform().SetEulerAngles({50, -30, 0});
-  for (int i = 2; i < components; ++i) {
+  for (int i = 3; i < components; ++i) {
     Object* o = s.CreateObject("Thing " + std::to_string(i));
     int kind = i % 100;
     if (kind < 5) {
@@ -85,10 +96,11 @@ void BM_MixedFrame(benchmark::State& state) {
   for (auto _ : state) runner.RunFrames(1);
   state.counters["components"] = components;
 }
-BENCHMARK(BM_MixedFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_MixedFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(1.0);
 
 double PerComponentNs(const bench::Results& r, int components) {
-  return bench::Get(r, "BM_MixedFrame/" + std::to_string(components) + "/real_time").realNsPerIter / components;
+  return bench::Get(r, "BM_MixedFrame/" + std::to_string(components) + "/min_time:1.000/real_time").realNsPerIter /
+         components;
 }
 
 const bool figures = [] {

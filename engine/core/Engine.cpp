@@ -102,6 +102,8 @@ void Engine::CallPass() {
   size_t i = 0;
   while (i < items.size()) {
     Component* c = items[i];
+    // The components lie in pool order, mostly ascending: fetching a few ahead hides the wait.
+    if (i + 4 < items.size()) __builtin_prefetch(items[i + 4]);
     const uint64_t order = c->order();
     if (order >= limit) break;
     if (!starts.empty()) StartsBetween(starts, startsFrom, order, kCallBits[List]);

@@ -42,8 +42,7 @@ namespace {
 uint64_t g_worldStamps = 0;  // every recomputed world cache gets a fresh number
 }
 
-void Transform::Refresh() const {
-  if (!stale_) return;
+void Transform::Recompute() const {
   Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
   if (const Transform* p = parent()) {
     p->Refresh();
@@ -141,7 +140,7 @@ Vec3 Transform::TransformVector(const Vec3& l) const { return Vec3(localToWorldM
 
 // ---- Object --------------------------------------------------------------------------------
 
-Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+Object::Object(Scene& scene, std::string name) : transform_(*this), scene_(&scene), name_(std::move(name)) {}
 
 Object::~Object() = default;
 
@@ -258,6 +257,12 @@ Component* Object::AttachComponent(std::unique_ptr<Component> c) {
   if (raw->callbacks() == 0xff) raw->SetCallbacks(detail::KnownCallbackBits(std::type_index(typeid(*raw))));
   components_.push_back(std::move(c));
   scene_->RegisterComponent(raw);
+  if (!IsAlive()) {
+    // Added to an object that is already dead: dead too, so it is freed with the object.
+    raw->MarkDead();
+    scene_->NotePendingDestruction();
+    return raw;
+  }
   // Objects under assembly are awoken by their builder once every field is set.
   if (activeInHierarchy() && !scene_->assembling()) {
     raw->RunAwake();

@@ -82,21 +82,24 @@ class Transform {
     ++changeCount_;
     Invalidate();
   }
-  void Invalidate();       // this transform's world cache and those below it
-  void Refresh() const;    // recomputes the world cache up the chain where stale
+  void Invalidate();  // this transform's world cache and those below it
+  void Refresh() const {
+    if (stale_) Recompute();
+  }
+  void Recompute() const;  // the world cache, up the chain where stale
 
   Object& owner_;
+  // World cache. A stale transform's descendants are stale too, so a fresh one can trust its
+  // whole chain. Its flag and stamp come first: checking a fresh cache reads one cache line.
+  mutable bool stale_ = true;
+  mutable uint64_t worldStamp_ = 0;
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
   uint64_t changeCount_ = 0;
-  // World cache. A stale transform's descendants are stale too, so a fresh one can trust its
-  // whole chain.
-  mutable bool stale_ = true;
   mutable Mat4 world_{1};
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable Vec3 worldScale_{1, 1, 1};
-  mutable uint64_t worldStamp_ = 0;
 };
 
 class Object : public Tracked {
@@ -171,6 +174,7 @@ class Object : public Tracked {
   friend class Scene;
   void RefreshActiveInHierarchy(bool parentActive);
 
+  Transform transform_;  // first: per-frame pose checks read the object's first cache line
   Scene* scene_;
   std::string name_;
   std::string tag_ = "Untagged";
@@ -179,7 +183,6 @@ class Object : public Tracked {
   bool persistent_ = false;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
-  Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
   uint64_t creationIndex_ = 0;
 };

@@ -106,19 +106,17 @@ bool Camera::IsVisible(const Bounds& b, const Mat4& vp) {
   const Vec4 xs[2] = {vp[0] * b.min.x, vp[0] * b.max.x};
   const Vec4 ys[2] = {vp[1] * b.min.y, vp[1] * b.max.y};
   const Vec4 zs[2] = {vp[2] * b.min.z + vp[3], vp[2] * b.max.z + vp[3]};
-  int outside[6] = {0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < 8; ++i) {
-    Vec4 c = (xs[i & 1] + ys[(i >> 1) & 1]) + zs[(i >> 2) & 1];
-    outside[0] += c.x < -c.w;
-    outside[1] += c.x > c.w;
-    outside[2] += c.y < -c.w;
-    outside[3] += c.y > c.w;
-    outside[4] += c.z < -c.w;
-    outside[5] += c.z > c.w;
-  }
-  for (int n : outside)
-    if (n == 8) return false;
-  return true;
+  const Vec4 xy[4] = {xs[0] + ys[0], xs[1] + ys[0], xs[0] + ys[1], xs[1] + ys[1]};
+  Vec4 c[8];
+  for (int i = 0; i < 8; ++i) c[i] = xy[i & 3] + zs[i >> 2];
+  auto allBeyond = [&](auto beyond) {
+    for (const Vec4& p : c)
+      if (!beyond(p)) return false;
+    return true;
+  };
+  return !(allBeyond([](const Vec4& p) { return p.x < -p.w; }) || allBeyond([](const Vec4& p) { return p.x > p.w; }) ||
+           allBeyond([](const Vec4& p) { return p.y < -p.w; }) || allBeyond([](const Vec4& p) { return p.y > p.w; }) ||
+           allBeyond([](const Vec4& p) { return p.z < -p.w; }) || allBeyond([](const Vec4& p) { return p.z > p.w; }));
 }
 
 }  // namespace engine

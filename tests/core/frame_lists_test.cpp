@@ -212,6 +212,16 @@ TEST_F(FrameLists, ARefToADestroyedComponentStaysMissingWhenItsMemoryIsReused) {
   EXPECT_EQ(o->GetComponents<Actor>().size(), 64u);
 }
 
+TEST_F(FrameLists, AComponentAddedToADestroyedObjectIsDeadAndFreedWithIt) {
+  Object* o = scene().CreateObject("Gone");
+  Destroy(o);
+  Ref<Actor> late(AddActor("late", o));
+  EXPECT_FALSE(late);
+  RunFrames(2);  // the object's memory goes; nothing may still point into it (the sanitizer build tells)
+  EXPECT_TRUE(scene().FindObjectsOfType<Actor>(true).empty());
+  EXPECT_TRUE(g_log.empty());
+}
+
 // ---- system lists across scenes ------------------------------------------------------------
 
 TEST_F(FrameLists, ACameraKeptAcrossAScenChangeIsStillTheMainCameraOfTheNextScene) {
