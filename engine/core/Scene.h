@@ -1,6 +1,5 @@
 #pragma once
 // A scene: its objects in creation order, look-ups, and per-scene systems (the physics world).
-#include <functional>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -26,8 +25,8 @@ struct CallList {
   void Insert(Component* c);  // at its place in creation order
 };
 
-// The lists a scene keeps, one per callback; `Starts` holds components whose class overrides
-// OnStart and that have not had it yet.
+// The lists a scene keeps, one per callback, and the start list: components whose class
+// overrides OnStart and that have not had it yet.
 enum CallListIndex : int { kPhysicsStepList, kFrameList, kLateFrameList, kGuiList, kStartList, kCallListCount };
 
 class Scene {
