@@ -7,6 +7,8 @@
 #include "engine/core/SqlitePreferences.h"
 #include "game/shell/ProfileStore.h"
 
+using game::ProfileStore;
+
 namespace {
 
 constexpr const char* kUsage =

@@ -13,6 +13,8 @@
 #include "game/ScriptHooks.h"
 #include "apps/drive/ProfileCommand.h"
 #include "apps/drive/Window.h"
+#include "content/EngineDemo.h"
+#include "content/PhysicsDemo.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/headless/ScriptRunner.h"
 #include "engine/core/Application.h"
@@ -119,6 +121,9 @@ int main(int argc, char** argv) {
   engine::SqlitePreferences prefs(profilePath);
   e.SetPreferences(&prefs);
   game::RegisterAll();
+  // The engine's demo scenes belong to the executable, not to the game.
+  content::RegisterEngineDemo();
+  content::RegisterPhysicsDemo();
   std::string scene = StartScene(o.scene);
   if (!engine::SceneManager::Exists(scene)) {
     std::fprintf(stderr, "no scene named '%s'; registered: ", scene.c_str());

@@ -28,6 +28,7 @@ Engine::Engine() : scheduler_(std::make_unique<Scheduler>()) {
 Engine::~Engine() {
   scenes_.reset();  // scenes first: their components may still reach the engine
   scheduler_->Clear();
+  services_.Clear();  // after the scenes, whose teardown may still use them
   g_engine = nullptr;
 }
 
@@ -49,6 +50,10 @@ void Engine::SetBackend(std::unique_ptr<Backend> b) {
 }
 
 Scene& Engine::activeScene() { return scenes_->active(); }
+
+void Engine::RequireBootTime(const std::string& what) const {
+  if (clock_.frameCount > 0) throw RegistrationError(what + ": registered after play started; register everything before the first frame");
+}
 
 void Engine::LogFailure(const char* what, const Component* c) {
   std::string why;
@@ -240,9 +245,5 @@ uint64_t Time::frameCount() {
 float Time::timeScale() { return Engine::Get().clock().timeScale; }
 void Time::SetTimeScale(float s) { Engine::Get().clock().timeScale = s < 0 ? 0 : s; }
 bool Time::inPhysicsStep() { return Engine::Get().clock().inPhysicsStep; }
-
-const GuiEvent& GuiPass::current() { return Engine::Get().guiEvent(); }
-bool GuiPass::inPass() { return Engine::Get().inGuiPass(); }
-std::vector<GuiEvent> GuiPass::FrameEvents() { return Engine::Get().FrameGuiEvents(); }
 
 }  // namespace engine

@@ -8,13 +8,14 @@
 
 namespace engine {
 namespace {
-struct Registry {
+// The component types of the current engine: filled at boot, closed when play starts.
+struct ComponentCatalog {
   std::map<std::string, std::unique_ptr<TypeInfo>> byName;
   std::map<std::type_index, const TypeInfo*> byType;
 };
-Registry& R() {
-  static Registry r;
-  return r;
+const ComponentCatalog* FindCatalog() {
+  Engine* e = Engine::TryGet();
+  return e ? e->FindService<ComponentCatalog>() : nullptr;
 }
 }  // namespace
 
@@ -30,22 +31,31 @@ const OperationInfo* TypeInfo::FindOperation(const std::string& n) const {
 }
 
 const TypeInfo* ComponentRegistry::Find(const std::string& name) {
-  auto it = R().byName.find(name);
-  return it == R().byName.end() ? nullptr : it->second.get();
+  const ComponentCatalog* c = FindCatalog();
+  if (!c) return nullptr;
+  auto it = c->byName.find(name);
+  return it == c->byName.end() ? nullptr : it->second.get();
 }
 const TypeInfo* ComponentRegistry::Find(std::type_index type) {
-  auto it = R().byType.find(type);
-  return it == R().byType.end() ? nullptr : it->second;
+  const ComponentCatalog* c = FindCatalog();
+  if (!c) return nullptr;
+  auto it = c->byType.find(type);
+  return it == c->byType.end() ? nullptr : it->second;
 }
 void ComponentRegistry::Add(std::unique_ptr<TypeInfo> info) {
-  // Registering twice (every test registers everything) keeps the first table.
-  if (R().byName.count(info->name)) return;
-  R().byType[info->type] = info.get();
-  R().byName[info->name] = std::move(info);
+  Engine& e = Engine::Get();
+  e.RequireBootTime("component type '" + info->name + "'");
+  ComponentCatalog& c = e.Service<ComponentCatalog>();
+  if (c.byName.count(info->name)) throw RegistrationError("component type '" + info->name + "' is registered twice");
+  if (auto it = c.byType.find(info->type); it != c.byType.end())
+    throw RegistrationError("component type '" + info->name + "' is the class registered already as '" + it->second->name + "'");
+  c.byType[info->type] = info.get();
+  c.byName[info->name] = std::move(info);
 }
 std::vector<std::string> ComponentRegistry::Names() {
   std::vector<std::string> out;
-  for (auto& [n, _] : R().byName) out.push_back(n);
+  if (const ComponentCatalog* c = FindCatalog())
+    for (auto& [n, _] : c->byName) out.push_back(n);
   return out;
 }
 

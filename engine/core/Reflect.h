@@ -65,6 +65,8 @@ struct TypeInfo {
   const OperationInfo* FindOperation(const std::string& n) const;
 };
 
+// The current engine's component types, filled at boot: a name or class registered twice, or a
+// registration once play has started, throws RegistrationError (engine/core/Services.h).
 class ComponentRegistry {
  public:
   static const TypeInfo* Find(const std::string& name);

@@ -9,6 +9,8 @@
 #include "engine/core/Reflect.h"
 #include "engine/ui/Text.h"
 
+namespace game {
+
 class BasePopup : public engine::Component {
  public:
   ~BasePopup() override = 0;  // only derived popups exist
@@ -40,3 +42,5 @@ class BasePopup : public engine::Component {
  public:
   static void Describe(engine::Fields<BasePopup>& f) { DescribePopup(f); }
 };
+
+}  // namespace game

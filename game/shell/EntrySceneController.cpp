@@ -5,6 +5,8 @@
 #include "game/shell/ProfileStore.h"
 #include "game/shell/SceneNames.h"
 
+namespace game {
+
 namespace {
 // The shortest text that reads back as the same float: 0 -> "0", 45.5 -> "45.5".
 std::string PlainNumber(float v) {
@@ -62,3 +64,5 @@ engine::Sequence EntrySceneController::LoadSceneAsync(std::string sceneName) {
 void EntrySceneController::NextScene() {
   if (asyncOperation) asyncOperation->allowSceneActivation = true;
 }
+
+}  // namespace game

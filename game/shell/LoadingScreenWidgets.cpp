@@ -3,6 +3,8 @@
 #include "engine/core/Input.h"
 #include "platform/loading/LoadingScreenService.h"
 
+namespace game {
+
 void PressAnyKeyToContinue::Describe(engine::Fields<PressAnyKeyToContinue>& f) {
   f.Field("sceneIsReady", &PressAnyKeyToContinue::sceneIsReady);
 }
@@ -11,7 +13,7 @@ void PressAnyKeyToContinue::OnStart() {
   text = GetComponent<engine::Text>();
   // The label shares this object, so it is hidden by switching the label off, not the object.
   if (text) text->SetEnabled(false);
-  auto& service = engine::LoadingScreenService::Instance();
+  auto& service = platform::LoadingScreenService::Instance();
   service.waitingForActivation.Subscribe(*this, [this] { ShowReady(); });
   // A screen opened after its target became ready has missed the event.
   if (service.isWaitingForActivation()) ShowReady();
@@ -23,7 +25,7 @@ void PressAnyKeyToContinue::ShowReady() {
 }
 
 void PressAnyKeyToContinue::OnFrame() {
-  if (sceneIsReady && engine::Input::anyKeyDown()) engine::LoadingScreenService::Instance().Activate();
+  if (sceneIsReady && engine::Input::anyKeyDown()) platform::LoadingScreenService::Instance().Activate();
 }
 
 void ProgressBar::Describe(engine::Fields<ProgressBar>&) {}
@@ -31,5 +33,7 @@ void ProgressBar::Describe(engine::Fields<ProgressBar>&) {}
 void ProgressBar::OnStart() { slider = GetComponent<engine::Slider>(); }
 
 void ProgressBar::OnFrame() {
-  if (slider) slider->SetValue(float(engine::LoadingScreenService::Instance().Progress()));
+  if (slider) slider->SetValue(float(platform::LoadingScreenService::Instance().Progress()));
 }
+
+}  // namespace game
