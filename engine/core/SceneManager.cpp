@@ -82,9 +82,10 @@ void SceneManager::RegisterSceneFolder(const std::string& dir) {
       SceneFileSpec s = ParseSceneFile(path.string());
       if (!s.name.empty()) name = s.name;
       buildIndex = s.buildIndex;
-    } catch (const SceneFileError& e) {
-      // Registered anyway, so loading it reports the same error where it matters.
-      Log::Error(e.what());
+    } catch (const std::exception& e) {
+      // One bad file costs its own scene only: one error line naming it, and the game starts.
+      Log::Error("Scene file left out: " + std::string(e.what()));
+      continue;
     }
     // Designer data never stops the game: a clash is an error line, and the file is left out.
     try {
@@ -144,6 +145,7 @@ std::shared_ptr<AsyncOperation> SceneFlow::StartAsync(const std::string& name) {
   auto op = std::make_shared<AsyncOperation>();
   op->sceneName_ = name;
   op->startFrame_ = engine_.clock().frameCount;
+  op->startTime_ = engine_.clock().unscaledTime;
   if (!SceneManager::Exists(name)) {
     UnknownScene(name);
     op->abandoned_ = true;
@@ -153,6 +155,8 @@ std::shared_ptr<AsyncOperation> SceneFlow::StartAsync(const std::string& name) {
   const SceneEntry& entry = Entries()[name];
   if (!entry.file.empty()) {
     std::string file = entry.file;
+    // The worker only reads the file into a description; types, templates and references are
+    // resolved on the main thread when the scene is built.
     prep->parse = std::async(std::launch::async, [file] { return std::make_shared<SceneFileSpec>(ParseSceneFile(file)); });
   }
   op->preparedData_ = prep;
@@ -167,6 +171,7 @@ void SceneFlow::EndOfFrame() {
     if (op->abandoned_ || op->done_) continue;
     auto prep = std::static_pointer_cast<Prepared>(op->preparedData_);
     if (!op->prepared_ && frame > op->startFrame_) {
+      if (HeldByDelay(*op)) continue;
       if (prep->parse.valid()) {
         // Headless runs wait for the parse, so a load takes the same frames every time.
         if (engine_.app().headless) prep->parse.wait();
@@ -208,6 +213,13 @@ void SceneFlow::EndOfFrame() {
     pendingName_.clear();
     Switch(n);
   }
+}
+
+bool SceneFlow::HeldByDelay(AsyncOperation& op) const {
+  double elapsed = engine_.clock().unscaledTime - op.startTime_;
+  if (loadDelay_ <= 0 || elapsed + 1e-9 >= loadDelay_) return false;
+  op.progress_ = 0.9f * float(elapsed / loadDelay_);
+  return true;
 }
 
 bool SceneFlow::Switch(const std::string& name, std::shared_ptr<void> prepared) {

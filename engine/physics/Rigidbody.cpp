@@ -90,7 +90,9 @@ void Rigidbody::Describe(Fields<Rigidbody>& f) {
       .Field("angularDrag", &Rigidbody::angularDrag)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("isKinematic", &Rigidbody::isKinematic)
-      .Field("constraints", &Rigidbody::constraints);
+      .Field("constraints", &Rigidbody::constraints)
+      .ReadOnly("velocity", &Rigidbody::velocity)
+      .ReadOnly("angularVelocity", &Rigidbody::angularVelocity);
 }
 
 bool Rigidbody::inWorld() const { return state_->registered; }

@@ -55,6 +55,7 @@ constexpr bool HasFlag(RigidbodyConstraints set, RigidbodyConstraints f) { retur
 template <>
 struct FieldCodec<RigidbodyConstraints> {
   static void Set(RigidbodyConstraints& f, const Value& v, FieldContext&);
+  static Value Get(RigidbodyConstraints f) { return int64_t(f); }
 };
 
 class Rigidbody : public Component, protected SettingOwner {

@@ -26,6 +26,11 @@ template <>
 struct FieldCodec<WheelFrictionCurve> {
   // {"extremumSlip": 0.4, "extremumValue": 1, "asymptoteSlip": 0.8, "asymptoteValue": 0.5, "stiffness": 1}
   static void Set(WheelFrictionCurve& f, const Value& v, FieldContext&);
+  static Value Get(const WheelFrictionCurve& f) {
+    return Value::Map{{"extremumSlip", double(f.extremumSlip)},   {"extremumValue", double(f.extremumValue)},
+                      {"asymptoteSlip", double(f.asymptoteSlip)}, {"asymptoteValue", double(f.asymptoteValue)},
+                      {"stiffness", double(f.stiffness)}};
+  }
 };
 
 // What the wheel stands on, after the last physics step.
