@@ -71,22 +71,14 @@ Object* FieldContext::Require(const std::string& path) const {
 void BoundCall::Call() const {
   Component* c = target.Get();
   if (!c || !operation) return;
-  try {
-    operation->call(*c, arg);
-  } catch (const std::exception& e) {
-    Log::Error("Bound call " + description + " failed: " + e.what());
-  }
+  Engine::Guard(("Bound call " + description).c_str(), c, [&] { operation->call(*c, arg); });
 }
 
 void BoundCall::CallWith(const Value& eventValue) const {
   if (!arg.isNull()) return Call();
   Component* c = target.Get();
   if (!c || !operation) return;
-  try {
-    operation->call(*c, eventValue);
-  } catch (const std::exception& e) {
-    Log::Error("Bound call " + description + " failed: " + e.what());
-  }
+  Engine::Guard(("Bound call " + description).c_str(), c, [&] { operation->call(*c, eventValue); });
 }
 
 namespace {

@@ -184,6 +184,7 @@ class Fields {
 
 template <class T>
 void RegisterComponent(const std::string& name) {
+  NoteComponentCallbacks<T>();
   auto info = std::make_unique<TypeInfo>();
   info->name = name;
   info->type = typeid(T);
