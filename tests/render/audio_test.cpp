@@ -66,25 +66,19 @@ std::vector<uint8_t> Le16(std::initializer_list<int16_t> v) {
   return b;
 }
 
-std::vector<uint8_t> LeFloat(std::initializer_list<float> v) {
+// Little-endian bytes of floating-point samples (this machine is little-endian).
+template <class F>
+std::vector<uint8_t> LeBytes(std::initializer_list<F> v) {
   std::vector<uint8_t> b;
-  for (float f : v) {
-    uint8_t p[4];
-    std::memcpy(p, &f, 4);
-    b.insert(b.end(), p, p + 4);
+  for (F f : v) {
+    uint8_t p[sizeof(F)];
+    std::memcpy(p, &f, sizeof(F));
+    b.insert(b.end(), p, p + sizeof(F));
   }
   return b;
 }
-
-std::vector<uint8_t> LeDouble(std::initializer_list<double> v) {
-  std::vector<uint8_t> b;
-  for (double d : v) {
-    uint8_t p[8];
-    std::memcpy(p, &d, 8);
-    b.insert(b.end(), p, p + 8);
-  }
-  return b;
-}
+std::vector<uint8_t> LeFloat(std::initializer_list<float> v) { return LeBytes(v); }
+std::vector<uint8_t> LeDouble(std::initializer_list<double> v) { return LeBytes(v); }
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
