@@ -1,6 +1,7 @@
 #include "game/Boot.h"
 
 #include "content/EngineDemo.h"
+#include "content/GarageContent.h"
 #include "content/PhysicsDemo.h"
 #include "engine/audio/Register.h"
 #include "engine/core/Resources.h"
@@ -8,6 +9,7 @@
 #include "engine/physics/Register.h"
 #include "engine/render/Register.h"
 #include "engine/ui/Register.h"
+#include "game/garage/Register.h"
 #include "game/shell/Register.h"
 
 namespace game {
@@ -18,8 +20,10 @@ void RegisterAll() {
   engine::RegisterUiComponents();
   engine::RegisterPhysicsComponents();
   RegisterShell();
+  RegisterGarage();
   content::RegisterEngineDemo();
   content::RegisterPhysicsDemo();
+  content::RegisterGarageContent();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");

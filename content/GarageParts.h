@@ -1,0 +1,29 @@
+#pragma once
+// Shared by the car and wheel generators: objects with a generated mesh, and game components
+// added by their registered names with designer values, as a template file would set them.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/core/Value.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+
+namespace engine {
+class Object;
+class Scene;
+}  // namespace engine
+
+namespace content::parts {
+
+engine::Object* Part(engine::Scene& s, engine::Object* parent, const std::string& name,
+                     const std::shared_ptr<const engine::Mesh>& mesh, const std::shared_ptr<engine::Material>& material,
+                     engine::Vec3 position = {0, 0, 0});
+engine::Object* Empty(engine::Scene& s, engine::Object* parent, const std::string& name, engine::Vec3 position = {0, 0, 0});
+// Adds a registered component by name and sets its fields; an unknown name or field is an
+// error naming them (the template copy fails, as a broken template file would).
+void AddNamed(engine::Object& o, const std::string& type, const std::map<std::string, engine::Value>& fields = {});
+std::shared_ptr<engine::Material> Paint(const std::string& name, engine::Color c);
+
+}  // namespace content::parts
