@@ -58,6 +58,7 @@ namespace detail {
 void RegisterUiSprites() {
   const Color white = Color::White();
   Register("Round", 96, 96, {{[](Vec2 p) { return RoundBox(p, {48, 48}, {47, 47}, 22); }, white}});
+  Register("Panel", 480, 300, {{[](Vec2 p) { return RoundBox(p, {240, 150}, {239, 149}, 26); }, white}});
   Register("Frame", 96, 96, {{[](Vec2 p) { return std::abs(RoundBox(p, {48, 48}, {44, 44}, 20)) - 3.5f; }, white}});
   Register("Pill", 160, 64, {{[](Vec2 p) { return RoundBox(p, {80, 32}, {79, 31}, 31); }, white}});
   Register("Circle", 96, 96, {{[](Vec2 p) { return Circle(p, {48, 48}, 46); }, white}});
