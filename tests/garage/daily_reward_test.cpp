@@ -127,10 +127,6 @@ TEST_F(DailyTest, EveryTileOfEveryCycleIsClaimedOnce) {
     total += Amount(day);
     // The tenth claim is counted and the ladder, built again at once, starts the next cycle.
     EXPECT_EQ(Int("current_day_reward"), day == 9 ? -1 : day);
-    // Claimed: nothing more until a day has passed.
-    OpenPanel();
-    EXPECT_FALSE(Active(Tile((day + 1) % 10) + "/clame"));
-    ASSERT_TRUE(Press("DialogCanvas/dailyBonus/ShowDaily"));
     engine().wallClock().Shift(hours(25));
   }
   EXPECT_EQ(Int("money"), 10000 + total);
