@@ -1,8 +1,5 @@
 #include "game/Boot.h"
 
-#include "content/EngineDemo.h"
-#include "content/GarageContent.h"
-#include "content/PhysicsDemo.h"
 #include "engine/audio/Register.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
@@ -19,11 +16,12 @@ void RegisterAll() {
   engine::RegisterAudioComponents();
   engine::RegisterUiComponents();
   engine::RegisterPhysicsComponents();
+  RegisterGame();
+}
+
+void RegisterGame() {
   RegisterShell();
   RegisterGarage();
-  content::RegisterEngineDemo();
-  content::RegisterPhysicsDemo();
-  content::RegisterGarageContent();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");

@@ -8,6 +8,7 @@
 #include "game/garage/Paint.h"
 #include "game/garage/UIController.h"
 #include "game/garage/WheelsShop.h"
+#include "game/garage/content/GarageContent.h"
 #include "platform/web/WebServices.h"
 
 namespace game {
@@ -30,5 +31,6 @@ void RegisterGarage() {
   RegisterComponent<DailyRewardOrvo>("DailyRewardOrvo");
   RegisterComponent<DailyRewardsOrvoUI>("DailyRewardsOrvoUI");
   platform::RegisterWebComponents();
+  content::RegisterGarageContent();
 }
 }  // namespace game

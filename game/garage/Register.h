@@ -1,5 +1,6 @@
 #pragma once
 namespace game {
-// Registers the garage's component types (and the web stand-ins it calls).
+// Registers the garage's component types, the web stand-ins it calls and its generated content
+// (cars, wheels, pictures, music, the showroom).
 void RegisterGarage();
 }  // namespace game

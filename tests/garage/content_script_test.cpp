@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "content/GarageContent.h"
+#include "game/garage/content/GarageContent.h"
 #include "engine/backend/headless/ScriptRunner.h"
 #include "engine/core/Resources.h"
 #include "engine/render/MeshRenderer.h"

@@ -2,7 +2,7 @@
 // shown car while the pointer drags over it, storing the colour per car.
 #include <string>
 
-#include "content/GarageContent.h"
+#include "game/garage/content/GarageContent.h"
 #include "engine/core/Resources.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/garage/Paint.h"

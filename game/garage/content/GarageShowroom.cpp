@@ -3,14 +3,14 @@
 // The scene file calls it by name ("assemble": ["GarageShowroom"]).
 #include <cmath>
 
-#include "content/GarageContent.h"
-#include "content/GarageParts.h"
-#include "content/MeshKit.h"
+#include "game/garage/content/GarageContent.h"
+#include "game/garage/content/GarageParts.h"
+#include "game/garage/content/MeshKit.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Light.h"
 
-namespace content {
+namespace game::content {
 namespace {
 
 using engine::Color;
@@ -103,4 +103,4 @@ namespace detail {
 void RegisterShowroom() { engine::SceneManager::RegisterAssembly("GarageShowroom", AssembleShowroom); }
 }  // namespace detail
 
-}  // namespace content
+}  // namespace game::content

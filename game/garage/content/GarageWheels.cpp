@@ -6,15 +6,15 @@
 #include <memory>
 #include <vector>
 
-#include "content/GarageContent.h"
-#include "content/GarageParts.h"
-#include "content/MeshKit.h"
+#include "game/garage/content/GarageContent.h"
+#include "game/garage/content/GarageParts.h"
+#include "game/garage/content/MeshKit.h"
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Texture.h"
 
-namespace content {
+namespace game::content {
 namespace {
 
 using engine::Color;
@@ -264,4 +264,4 @@ void RegisterWheels() {
 }
 }  // namespace detail
 
-}  // namespace content
+}  // namespace game::content

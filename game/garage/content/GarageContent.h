@@ -9,7 +9,7 @@
 
 #include "engine/core/Math.h"
 
-namespace content {
+namespace game::content {
 
 void RegisterGarageContent();
 
@@ -28,4 +28,4 @@ void RegisterShowroom();
 void RegisterUiSprites();
 }  // namespace detail
 
-}  // namespace content
+}  // namespace game::content

@@ -1,4 +1,4 @@
-#include "content/GarageParts.h"
+#include "game/garage/content/GarageParts.h"
 
 #include <stdexcept>
 
@@ -6,7 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/MeshRenderer.h"
 
-namespace content::parts {
+namespace game::content::parts {
 
 using namespace engine;
 
@@ -40,4 +40,4 @@ void AddNamed(Object& o, const std::string& type, const std::map<std::string, Va
 
 std::shared_ptr<Material> Paint(const std::string& name, Color c) { return std::make_shared<Material>(name, c); }
 
-}  // namespace content::parts
+}  // namespace game::content::parts

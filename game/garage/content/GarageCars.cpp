@@ -5,14 +5,14 @@
 #include <memory>
 #include <vector>
 
-#include "content/GarageContent.h"
-#include "content/GarageParts.h"
-#include "content/MeshKit.h"
+#include "game/garage/content/GarageContent.h"
+#include "game/garage/content/GarageParts.h"
+#include "game/garage/content/MeshKit.h"
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 
-namespace content {
+namespace game::content {
 namespace {
 
 using engine::Color;
@@ -360,4 +360,4 @@ void RegisterCars() {
 }
 }  // namespace detail
 
-}  // namespace content
+}  // namespace game::content

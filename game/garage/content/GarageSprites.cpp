@@ -4,11 +4,11 @@
 #include <functional>
 #include <memory>
 
-#include "content/GarageContent.h"
+#include "game/garage/content/GarageContent.h"
 #include "engine/core/Resources.h"
 #include "engine/render/Texture.h"
 
-namespace content {
+namespace game::content {
 namespace {
 
 using engine::Color;
@@ -89,4 +89,4 @@ void RegisterUiSprites() {
 }
 }  // namespace detail
 
-}  // namespace content
+}  // namespace game::content

@@ -10,7 +10,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
 
-namespace content {
+namespace game::content {
 
 class MeshKit {
  public:
@@ -44,4 +44,4 @@ class MeshKit {
   engine::Mesh mesh_;
 };
 
-}  // namespace content
+}  // namespace game::content

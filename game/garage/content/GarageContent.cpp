@@ -1,4 +1,4 @@
-#include "content/GarageContent.h"
+#include "game/garage/content/GarageContent.h"
 
 #include <cmath>
 #include <memory>
@@ -7,7 +7,7 @@
 #include "engine/core/Resources.h"
 #include "engine/render/Texture.h"
 
-namespace content {
+namespace game::content {
 namespace {
 
 using engine::Color;
@@ -99,4 +99,4 @@ void RegisterGarageContent() {
   engine::Resources::Register<engine::AudioClip>("sounds/GarageMusic", ComposeGarageMusic());
 }
 
-}  // namespace content
+}  // namespace game::content

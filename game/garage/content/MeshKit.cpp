@@ -1,8 +1,8 @@
-#include "content/MeshKit.h"
+#include "game/garage/content/MeshKit.h"
 
 #include <cmath>
 
-namespace content {
+namespace game::content {
 
 using engine::Mat4;
 using engine::Vec2;
@@ -118,4 +118,4 @@ std::shared_ptr<const engine::Mesh> MeshKit::Build(const std::string& name) {
   return m;
 }
 
-}  // namespace content
+}  // namespace game::content

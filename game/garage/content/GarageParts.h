@@ -15,7 +15,7 @@ class Object;
 class Scene;
 }  // namespace engine
 
-namespace content::parts {
+namespace game::content::parts {
 
 engine::Object* Part(engine::Scene& s, engine::Object* parent, const std::string& name,
                      const std::shared_ptr<const engine::Mesh>& mesh, const std::shared_ptr<engine::Material>& material,
@@ -26,4 +26,4 @@ engine::Object* Empty(engine::Scene& s, engine::Object* parent, const std::strin
 void AddNamed(engine::Object& o, const std::string& type, const std::map<std::string, engine::Value>& fields = {});
 std::shared_ptr<engine::Material> Paint(const std::string& name, engine::Color c);
 
-}  // namespace content::parts
+}  // namespace game::content::parts
