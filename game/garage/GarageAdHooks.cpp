@@ -1,8 +1,7 @@
 #include "game/garage/GarageAdHooks.h"
 
+#include "engine/core/Engine.h"
+
 namespace game {
-namespace {
-GarageAdHooks g_hooks;
-}
-GarageAdHooks& GarageAdHooks::Get() { return g_hooks; }
+GarageAdHooks& GarageAdHooks::Get() { return engine::Engine::Get().Service<GarageAdHooks>(); }
 }  // namespace game

@@ -8,7 +8,7 @@ namespace game {
 struct GarageAdHooks {
   std::function<void()> showSpecialInterstitial;
 
-  static GarageAdHooks& Get();
+  static GarageAdHooks& Get();  // the current engine's
 };
 
 }  // namespace game

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "engine/core/Gui.h"
+#include "engine/core/GuiPass.h"
 #include "engine/core/Math.h"
 #include "engine/core/Reflect.h"
 #include "engine/render/Material.h"

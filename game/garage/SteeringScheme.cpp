@@ -1,20 +1,27 @@
 #include "game/garage/SteeringScheme.h"
 
+#include <string>
+
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 namespace game {
 namespace {
-int g_scheme = 0;  // the vehicle package's default: on-screen buttons
-}
+// The setting for the current engine's run; the vehicle package's default is the buttons.
+struct SteeringSetting {
+  int scheme = 0;
+};
+SteeringSetting& Setting() { return engine::Engine::Get().Service<SteeringSetting>(); }
+}  // namespace
 
-int CurrentSteeringScheme() { return g_scheme; }
+int CurrentSteeringScheme() { return Setting().scheme; }
 
 bool SetSteeringScheme(int scheme) {
   if (scheme < 0 || scheme > 2) {
     engine::Log::Error("Unknown steering scheme " + std::to_string(scheme) + " (0 buttons, 1 tilt, 2 steering wheel)");
     return false;
   }
-  g_scheme = scheme;
+  Setting().scheme = scheme;
   return true;
 }
 

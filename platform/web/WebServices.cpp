@@ -12,36 +12,25 @@ namespace {
 
 using namespace engine;
 
-// Everything the stand-ins remember, for one engine's run: a new engine (a new run in the same
-// process, as tests make) starts from the defaults.
+// Everything the stand-ins remember, for one engine's run (a service of the engine, so a new run
+// starts from the defaults).
 struct WebState {
   WebSettings settings;
   int launches = 0;
   int prompts = 0;
   std::vector<Achievement> achievements;
-  std::weak_ptr<int> token;
+  WebState();
 };
-WebState g_state;
 
-std::vector<Achievement> DefaultAchievements() {
-  return {{"first_car", "New Wheels", "Buy your first car", false},
-          {"tuned", "Tuned Up", "Buy a tuning stage", false},
-          {"painter", "Fresh Coat", "Paint a car", false},
-          {"rims", "Rolling in Style", "Fit a new wheel set", false},
-          {"daily", "Regular", "Claim a daily bonus", false},
-          {"city", "Into the City", "Drive off into the city", false}};
-}
+WebState::WebState()
+    : achievements{{"first_car", "New Wheels", "Buy your first car", false},
+                   {"tuned", "Tuned Up", "Buy a tuning stage", false},
+                   {"painter", "Fresh Coat", "Paint a car", false},
+                   {"rims", "Rolling in Style", "Fit a new wheel set", false},
+                   {"daily", "Regular", "Claim a daily bonus", false},
+                   {"city", "Into the City", "Drive off into the city", false}} {}
 
-WebState& State() {
-  if (Engine* e = Engine::TryGet(); e && g_state.token.expired()) {
-    g_state = WebState{};
-    g_state.achievements = DefaultAchievements();
-    auto token = std::make_shared<int>(0);
-    g_state.token = token;
-    e->OnFrameEnd([token] {});  // the token lives exactly as long as this engine
-  }
-  return g_state;
-}
+WebState& State() { return Engine::Get().Service<WebState>(); }
 
 // ---- a few panels built in code --------------------------------------------------------------
 

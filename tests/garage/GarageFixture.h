@@ -25,20 +25,19 @@
 
 namespace garagetest {
 
-class GarageTest : public testsupport::EngineTest {
+using game::AdHooks;
+using game::ProfileStore;
+
+class GarageTest : public testsupport::GameTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    GameTest::SetUp();
     prefs = std::make_unique<engine::SqlitePreferences>(":memory:");
     engine().SetPreferences(prefs.get());
     ProfileStore::SeedRandom(7);
-    game::SetSteeringScheme(0);
-    engine::Gui::ResetState();
   }
   void TearDown() override {
-    AdHooks::Get() = AdHooks{};
-    game::GarageAdHooks::Get() = game::GarageAdHooks{};
-    EngineTest::TearDown();
+    GameTest::TearDown();
     prefs.reset();
   }
 

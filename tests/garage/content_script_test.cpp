@@ -1,5 +1,5 @@
 // The generated catalogue (cars that are distinct cars, their parts and prices) and the scripted
-// visit of assets/scripts/garage.script, which the headless demo plays.
+// visits of assets/scripts, the first of which the headless demo plays.
 #include <set>
 #include <string>
 
@@ -70,14 +70,25 @@ TEST_F(GarageTest, TheDailyLadderHoldsTenGrowingAmounts) {
   }
 }
 
-// The scripted visit from the entry scene: a name, the bonus, a stage, wheels, a car, paint and
-// the drive off, checked at every step. Runs on a fresh profile as the demo does.
-TEST_F(GarageTest, TheScriptedVisitPasses) {
+// The scripted visits, each on a fresh profile as the demo plays them: garage.script from the
+// entry scene (a name, the bonus, a stage, wheels, a car, paint, the drive off) and
+// garage_more.script (the ladder over days, field tables, colours, painting and swiping by name).
+class ScriptTest : public GarageTest {
+ protected:
+  void Play(const std::string& file) {
+    auto hooks = game::MakeScriptHooks();
+    engine::ScriptRunner script(runner(), hooks.get());
+    engine::ScriptResult r = script.RunFile(engine::Resources::AssetDir() + "/scripts/" + file);
+    EXPECT_TRUE(r.ok) << file << ":" << r.line << ": " << r.message;
+  }
+};
+
+TEST_F(ScriptTest, TheGarageVisitPasses) {
   engine::SceneManager::LoadScene(0);
-  engine::ScriptRunner script(runner(), game::MakeScriptHooks());
-  engine::ScriptResult r = script.RunFile(engine::Resources::AssetDir() + "/scripts/garage.script");
-  EXPECT_TRUE(r.ok) << "garage.script:" << r.line << ": " << r.message;
+  Play("garage.script");
 }
+
+TEST_F(ScriptTest, TheSecondGarageScriptPasses) { Play("garage_more.script"); }
 
 }  // namespace
 }  // namespace garagetest

@@ -203,7 +203,7 @@ TEST_F(GarageTest, DrivingOffStoresTheModeAsksForAnAdAndLoadsTheCityWithAnOwnedC
   EXPECT_EQ(interstitials, 1);
   EXPECT_EQ(Int("selected_car_id"), 0);
   EXPECT_EQ(engine::SceneManager::activeName(), "LoadScreen");
-  EXPECT_EQ(engine::LoadingScreenService::Instance().targetScene(), "Drive City");
+  EXPECT_EQ(platform::LoadingScreenService::Instance().targetScene(), "Drive City");
   // The city is read on a worker thread: give each frame a moment.
   for (int i = 0; i < 3000 && engine::SceneManager::activeName() != "Drive City"; ++i) {
     RunFrames(1);

@@ -138,7 +138,7 @@ TEST(ColorField, CoversTheHuesAndTheShades) {
   bool red = false, green = false, blue = false, white = false, black = false, grey = false;
   for (int y = 0; y <= 40; ++y)
     for (int x = 0; x <= 120; ++x) {
-      Color c = content::ColorFieldAt(float(x) / 120, float(y) / 40);
+      Color c = game::content::ColorFieldAt(float(x) / 120, float(y) / 40);
       red |= c.r > 0.95f && c.g < 0.1f && c.b < 0.1f;
       green |= c.g > 0.95f && c.r < 0.1f && c.b < 0.1f;
       blue |= c.b > 0.95f && c.r < 0.1f && c.g < 0.1f;

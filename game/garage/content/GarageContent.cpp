@@ -6,6 +6,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Resources.h"
 #include "engine/render/Texture.h"
+#include "game/garage/content/GarageParts.h"
 
 namespace game::content {
 namespace {
@@ -21,12 +22,11 @@ Color Hue(float h) {  // h in 0..1
 }
 
 std::shared_ptr<engine::Texture> DrawColorField(int size) {
-  auto tex = std::make_shared<engine::Texture>(size, size);
-  tex->name = "ColorField";
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x)
-      tex->SetPixel(x, y, ColorFieldAt((float(x) + 0.5f) / float(size), (float(y) + 0.5f) / float(size)));
-  return tex;
+  return parts::Picture("ColorField", size, size, [&](engine::Texture& tex) {
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x)
+        tex.SetPixel(x, y, ColorFieldAt((float(x) + 0.5f) / float(size), (float(y) + 0.5f) / float(size)));
+  });
 }
 
 // A calm loop for the showroom: four soft chords with a slow arpeggio over them. Every
@@ -96,7 +96,7 @@ void RegisterGarageContent() {
   detail::RegisterShowroom();
   detail::RegisterUiSprites();
   engine::Resources::Register<engine::Texture>("textures/ColorField", DrawColorField(256));
-  engine::Resources::Register<engine::AudioClip>("sounds/GarageMusic", ComposeGarageMusic());
+  engine::Resources::Register<engine::AudioClip>("sounds/GarageMusic", parts::Sound("GarageMusic", ComposeGarageMusic));
 }
 
 }  // namespace game::content

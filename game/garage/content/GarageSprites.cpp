@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "game/garage/content/GarageContent.h"
+#include "game/garage/content/GarageParts.h"
 #include "engine/core/Resources.h"
 #include "engine/render/Texture.h"
 
@@ -31,24 +32,24 @@ float Coverage(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
 using Layer = std::pair<std::function<float(Vec2)>, Color>;
 
 void Register(const std::string& name, int w, int h, const std::vector<Layer>& layers) {
-  auto tex = std::make_shared<engine::Texture>(w, h, Color::Clear());
-  tex->name = name;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      Vec2 p{float(x) + 0.5f, float(y) + 0.5f};
-      Color out = Color::Clear();
-      for (const auto& [shape, c] : layers) {
-        const float a = Coverage(shape(p)) * c.a;
-        if (a <= 0) continue;
-        const float keep = out.a * (1 - a);
-        const float total = a + keep;
-        out = {(c.r * a + out.r * keep) / total, (c.g * a + out.g * keep) / total, (c.b * a + out.b * keep) / total, total};
-      }
-      tex->SetPixel(x, y, out);
-    }
   auto sprite = std::make_shared<engine::Sprite>();
   sprite->name = name;
-  sprite->texture = tex;
+  sprite->texture = parts::Picture("ui/" + name, w, h, [&](engine::Texture& tex) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        Vec2 p{float(x) + 0.5f, float(y) + 0.5f};
+        Color out = Color::Clear();
+        for (const auto& [shape, c] : layers) {
+          const float a = Coverage(shape(p)) * c.a;
+          if (a <= 0) continue;
+          const float keep = out.a * (1 - a);
+          const float total = a + keep;
+          out = {(c.r * a + out.r * keep) / total, (c.g * a + out.g * keep) / total, (c.b * a + out.b * keep) / total,
+                 total};
+        }
+        tex.SetPixel(x, y, out);
+      }
+  });
   engine::Resources::Register<engine::Sprite>("ui/" + name, sprite);
 }
 

@@ -201,23 +201,23 @@ Color PreviewAt(const WheelDesign& d, const std::vector<Segment>& spokes, Vec2 p
   return Shade(d.rim, 0.3f);
 }
 
-std::shared_ptr<engine::Texture> DrawPreview(const WheelDesign& d, int size) {
-  auto tex = std::make_shared<engine::Texture>(size, size, Color::Clear());
-  const auto spokes = Spokes(d);
-  constexpr int kSamples = 3;  // per axis, to smooth the edges
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      Color sum{0, 0, 0, 0};
-      for (int sy = 0; sy < kSamples; ++sy)
-        for (int sx = 0; sx < kSamples; ++sx) {
-          Vec2 p{(float(x) + (float(sx) + 0.5f) / kSamples) / float(size) - 0.5f,
-                 (float(y) + (float(sy) + 0.5f) / kSamples) / float(size) - 0.5f};
-          Color c = PreviewAt(d, spokes, p * 1.04f);
-          sum.r += c.r * c.a, sum.g += c.g * c.a, sum.b += c.b * c.a, sum.a += c.a;
-        }
-      if (sum.a > 0) tex->SetPixel(x, y, {sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a / (kSamples * kSamples)});
-    }
-  return tex;
+std::shared_ptr<engine::Texture> DrawPreview(const WheelDesign& d, const std::string& name, int size) {
+  return parts::Picture("WheelsPreview/" + name, size, size, [&](engine::Texture& tex) {
+    const auto spokes = Spokes(d);
+    constexpr int kSamples = 3;  // per axis, to smooth the edges
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        Color sum{0, 0, 0, 0};
+        for (int sy = 0; sy < kSamples; ++sy)
+          for (int sx = 0; sx < kSamples; ++sx) {
+            Vec2 p{(float(x) + (float(sx) + 0.5f) / kSamples) / float(size) - 0.5f,
+                   (float(y) + (float(sy) + 0.5f) / kSamples) / float(size) - 0.5f};
+            Color c = PreviewAt(d, spokes, p * 1.04f);
+            sum.r += c.r * c.a, sum.g += c.g * c.a, sum.b += c.b * c.a, sum.a += c.a;
+          }
+        if (sum.a > 0) tex.SetPixel(x, y, {sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a / (kSamples * kSamples)});
+      }
+  });
 }
 
 std::string Number(int i) {
@@ -257,8 +257,7 @@ void RegisterWheels() {
     });
     auto sprite = std::make_shared<engine::Sprite>();
     sprite->name = "wheel_" + n;
-    sprite->texture = DrawPreview(*d, 96);
-    sprite->texture->name = sprite->name;
+    sprite->texture = DrawPreview(*d, sprite->name, 96);
     engine::Resources::Register<engine::Sprite>("WheelsPreview/wheel_" + n, sprite);
   }
 }
