@@ -252,13 +252,13 @@ TEST_F(SceneFiles, TemplatesThatCannotBeBuiltAreErrorsNotCrashes) {
 }
 
 TEST_F(SceneFiles, TemplateFoldersListInNameOrderAndCopiesAreNamedClones) {
-  for (const char* p : {"wheels/Wheel_10", "wheels/Wheel_02", "wheels/Wheel_01", "wheels/sub/Deep", "wheelsX/Other"})
+  for (const char* p : {"testwheels/Wheel_10", "testwheels/Wheel_02", "testwheels/Wheel_01", "testwheels/sub/Deep", "testwheelsX/Other"})
     Resources::RegisterTemplate(p, [](Scene& s, Object* parent) {
       Object* o = s.CreateObject("built", parent);
       o->transform().SetLocalPosition({0, 0, 2});
       return o;
     });
-  auto all = Resources::LoadAllTemplates("wheels");
+  auto all = Resources::LoadAllTemplates("testwheels");
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0]->name(), "Wheel_01");
   EXPECT_EQ(all[1]->name(), "Wheel_02");

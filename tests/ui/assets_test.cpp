@@ -37,14 +37,14 @@ class AssetTest : public UiTest {
 TEST_F(AssetTest, SpriteFromAPictureUnderResources) {
   Texture picture(4, 2, Color::Blue());
   picture.SetPixel(3, 1, Color::Red());
-  ASSERT_TRUE(picture.SavePng(Write("resources/WheelsPreview/wheel_01.png")));
+  ASSERT_TRUE(picture.SavePng(Write("resources/Previews/wheel_01.png")));
 
-  auto sprite = Resources::Load<Sprite>("WheelsPreview/wheel_01");
+  auto sprite = Resources::Load<Sprite>("Previews/wheel_01");
   ASSERT_NE(sprite, nullptr);
   ASSERT_NE(sprite->texture, nullptr);
   EXPECT_EQ(sprite->name, "wheel_01");
   EXPECT_EQ(sprite->texture->GetPixel(3, 1), Color::Red());
-  EXPECT_EQ(Resources::Load<Sprite>("WheelsPreview/wheel_01"), sprite);  // loaded once
+  EXPECT_EQ(Resources::Load<Sprite>("Previews/wheel_01"), sprite);  // loaded once
 
   Image* img = MakeImage("Preview", nullptr, {100, 100}, {10, 10});
   img->sprite = sprite;

@@ -1,0 +1,180 @@
+#include "game/garage/UIController.h"
+
+#include <random>
+
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "game/garage/CameraRotate.h"
+#include "game/garage/GarageController.h"
+#include "game/garage/SteeringScheme.h"
+#include "game/garage/WheelsShop.h"
+#include "game/shell/ProfileStore.h"
+#include "platform/web/WebServices.h"
+
+namespace game {
+
+using engine::Ref;
+
+namespace {
+void SetActive(const Ref<engine::Object>& o, bool on) {
+  if (o) o->SetActive(on);
+}
+void Toggle(const Ref<engine::Object>& o) {
+  if (o) o->SetActive(!o->activeSelf());
+}
+}  // namespace
+
+void UIController::Describe(engine::Fields<UIController>& f) {
+  using U = UIController;
+  f.Field("m_ExitNotification", &U::m_ExitNotification)
+      .Field("m_Rims", &U::m_Rims)
+      .Field("m_Engine", &U::m_Engine)
+      .Field("m_Color", &U::m_Color)
+      .Field("m_RimsH", &U::m_RimsH)
+      .Field("m_EngineH", &U::m_EngineH)
+      .Field("m_ColorH", &U::m_ColorH)
+      .Field("canvas", &U::canvas)
+      .Field("garageController", &U::garageController)
+      .Field("dailyBonus", &U::dailyBonus)
+      .Field("noMoney", &U::noMoney)
+      .Field("termAndGdprModal", &U::termAndGdprModal)
+      .Field("theMoneyHolder", &U::theMoneyHolder)
+      .Field("moneyButton", &U::moneyButton)
+      .Field("settingsPanel", &U::settingsPanel)
+      .Field("nameInput", &U::nameInput)
+      .Field("playerNameText", &U::playerNameText)
+      .Field("left_arrow", &U::left_arrow)
+      .Field("right_arrow", &U::right_arrow)
+      .Field("audioSource", &U::audioSource)
+      .Field("move_camera_to_wheel", &U::move_camera_to_wheel);
+  f.Operation("ShowExitNotification", &U::ShowExitNotification)
+      .Operation("HidePanels", &U::HidePanels)
+      .Operation("ShowRims", &U::ShowRims)
+      .Operation("ShowEngine", &U::ShowEngine)
+      .Operation("ShowPaint", &U::ShowPaint)
+      .Operation("CarArrows", &U::CarArrows)
+      .Operation("ShowCanvas", &U::ShowCanvas)
+      .Operation("ShowLeaderboards", &U::ShowLeaderboards)
+      .Operation("ToggleMusic", &U::ToggleMusic)
+      .Operation("ShowDaily", &U::ShowDaily)
+      .Operation("ShowNoMoney", &U::ShowNoMoney)
+      .Operation("ShowTos", &U::ShowTos)
+      .Operation("ShowHideSettings", &U::ShowHideSettings)
+      .Operation("ToggleAdsChanged", &U::ToggleAdsChanged)
+      .Operation("ExitGame", &U::ExitGame)
+      .Operation("OpenUrl", &U::OpenUrl)
+      .Operation("AgreeTos", &U::AgreeTos)
+      .Operation("OpenAchievements", &U::OpenAchievements);
+}
+
+void UIController::OnStart() {
+  if (ProfileStore::Contains("PlayerName")) {
+    if (playerNameText) playerNameText->text = ProfileStore::ReadText("PlayerName");
+    return;
+  }
+  std::random_device seed;
+  std::uniform_int_distribution<int> n(123456, 999998);
+  if (nameInput) nameInput->SetText("Player" + std::to_string(n(seed)));
+}
+
+void UIController::ShowExitNotification() { Toggle(m_ExitNotification); }
+
+void UIController::HidePanels() {
+  for (auto* o : {&m_Rims, &m_Engine, &m_Color, &m_RimsH, &m_EngineH, &m_ColorH}) SetActive(*o, false);
+}
+
+bool UIController::TogglePanel(const Ref<engine::Object>& p, const Ref<engine::Object>& highlight,
+                               void (UIController::*beforeArrows)(bool opening)) {
+  if (!p) return false;
+  const bool wasOpen = p->activeSelf();
+  if (!wasOpen) HidePanels();
+  if (beforeArrows) (this->*beforeArrows)(!wasOpen);
+  CarArrows(wasOpen);
+  p->SetActive(!wasOpen);
+  SetActive(highlight, !wasOpen);
+  return !wasOpen;
+}
+
+void UIController::StopOrbitWhilePainting(bool opening) {
+  if (engine::Object* cam = engine::Find("Main Camera"))
+    if (auto* orbit = cam->GetComponent<CameraRotate>()) orbit->working = !opening;
+}
+
+void UIController::ShowRims() {
+  if (TogglePanel(m_Rims, m_RimsH, nullptr)) return;
+  // Closed: whatever was only previewed comes off, the stored set goes back on.
+  engine::Object* car = engine::FindWithTag("CarInstance");
+  auto* fitter = car ? car->GetComponent<WheelsGarageController>() : nullptr;
+  if (!fitter) return;
+  fitter->ChangeWheels(ProfileStore::ReadInt("selected_wheels_for_car_" + std::to_string(fitter->GetCarId())));
+}
+
+void UIController::ShowEngine() {
+  if (TogglePanel(m_Engine, m_EngineH, nullptr) && garageController) garageController->SetStagesInfo();
+}
+
+void UIController::ShowPaint() { TogglePanel(m_Color, m_ColorH, &UIController::StopOrbitWhilePainting); }
+
+void UIController::CarArrows(bool state) {
+  SetActive(left_arrow, state);
+  SetActive(right_arrow, state);
+}
+
+void UIController::ShowCanvas(int canvas_id) {
+  for (auto& c : canvas) SetActive(c, false);
+  const bool withMoney = canvas_id != 2;
+  SetActive(moneyButton, withMoney);
+  SetActive(theMoneyHolder, withMoney);
+  if (canvas_id < 0 || size_t(canvas_id) >= canvas.size()) {
+    engine::Log::Error("ShowCanvas: no canvas " + std::to_string(canvas_id) + " of " + std::to_string(canvas.size()));
+    return;
+  }
+  SetActive(canvas[size_t(canvas_id)], true);
+}
+
+void UIController::ToggleMusic(bool musicToggle) {
+  if (audioSource) audioSource->volume = musicToggle ? kMusicVolume : 0.0f;
+}
+
+void UIController::ShowDaily() { Toggle(dailyBonus); }
+void UIController::ShowNoMoney() { Toggle(noMoney); }
+void UIController::ShowTos() { Toggle(termAndGdprModal); }
+void UIController::ShowHideSettings() { Toggle(settingsPanel); }
+void UIController::ExitGame() { engine::Application::Quit(); }
+void UIController::OpenUrl(std::string url) { engine::Application::OpenURL(url); }
+
+void UIController::AgreeTos() {
+  ProfileStore::WriteText("PlayerName", nameInput ? nameInput->text() : std::string());
+  if (playerNameText) playerNameText->text = ProfileStore::ReadText("PlayerName");
+}
+
+void UIController::OpenAchievements() {
+  if (platform::WebSettings::Get().signedIn) platform::Achievements::ShowAchievementsUI();
+}
+
+// ---- SteeringSelection -----------------------------------------------------------------------
+
+void SteeringSelection::Describe(engine::Fields<SteeringSelection>& f) {
+  f.Field("a", &SteeringSelection::a)
+      .Field("b", &SteeringSelection::b)
+      .Field("c", &SteeringSelection::c)
+      .Field("mb", &SteeringSelection::mb)
+      .Operation("ChangeSteering", &SteeringSelection::ChangeSteering)
+      .Operation("HighlightSelectedSteer", &SteeringSelection::HighlightSelectedSteer)
+      .Operation("SetSteeringScheme", &SteeringSelection::SetSteeringScheme);
+}
+
+void SteeringSelection::OnStart() { HighlightSelectedSteer(); }
+void SteeringSelection::ChangeSteering() { HighlightSelectedSteer(); }
+
+void SteeringSelection::HighlightSelectedSteer() {
+  const int scheme = CurrentSteeringScheme();
+  SetActive(a, scheme == 0);
+  SetActive(b, scheme == 1);
+  SetActive(c, scheme != 0 && scheme != 1);
+}
+
+void SteeringSelection::SetSteeringScheme(int scheme) { game::SetSteeringScheme(scheme); }
+
+}  // namespace game

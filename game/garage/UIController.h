@@ -1,0 +1,83 @@
+#pragma once
+// The garage screen: the three customisation panels with their tab highlights, the car arrows,
+// the canvases, the dialogs (daily bonus, settings, exit, not enough money, terms and name), the
+// player name, the music volume, links, achievements and quitting. SteeringSelection marks the
+// active on-screen steering scheme in the settings.
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Component.h"
+#include "engine/core/Reflect.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+
+namespace game {
+
+class GarageController;
+
+class UIController : public engine::Component {
+ public:
+  static constexpr float kMusicVolume = 0.35f;
+
+  engine::Ref<engine::Object> m_ExitNotification;
+  engine::Ref<engine::Object> m_Rims, m_Engine, m_Color;
+  engine::Ref<engine::Object> m_RimsH, m_EngineH, m_ColorH;
+  std::vector<engine::Ref<engine::Object>> canvas;
+  engine::Ref<GarageController> garageController;
+  engine::Ref<engine::Object> dailyBonus;
+  engine::Ref<engine::Object> noMoney;
+  engine::Ref<engine::Object> termAndGdprModal;
+  engine::Ref<engine::Object> theMoneyHolder, moneyButton;
+  engine::Ref<engine::Object> settingsPanel;
+  engine::Ref<engine::InputField> nameInput;
+  engine::Ref<engine::Text> playerNameText;
+  engine::Ref<engine::Object> left_arrow, right_arrow;
+  engine::Ref<engine::AudioSource> audioSource;
+  bool move_camera_to_wheel = false;
+
+  void OnStart() override;
+
+  void ShowExitNotification();
+  void HidePanels();
+  void ShowRims();
+  void ShowEngine();
+  void ShowPaint();
+  void CarArrows(bool state);
+  void ShowCanvas(int canvas_id);
+  void ShowLeaderboards(std::string leaderboardID) { (void)leaderboardID; }
+  void ToggleMusic(bool musicToggle);
+  void ShowDaily();
+  void ShowNoMoney();
+  void ShowTos();
+  void ShowHideSettings();
+  void ToggleAdsChanged(bool change) { (void)change; }
+  void ExitGame();
+  void OpenUrl(std::string url);
+  void AgreeTos();
+  void OpenAchievements();
+
+  static void Describe(engine::Fields<UIController>& f);
+
+ private:
+  // Opens or closes panel p with its highlight; true when it is open afterwards.
+  bool TogglePanel(const engine::Ref<engine::Object>& p, const engine::Ref<engine::Object>& highlight,
+                   void (UIController::*beforeArrows)(bool opening));
+  void StopOrbitWhilePainting(bool opening);
+};
+
+class SteeringSelection : public engine::Component {
+ public:
+  engine::Ref<engine::Object> a, b, c;  // marks of the buttons, tilt and steering-wheel schemes
+  engine::Ref<engine::Component> mb;    // the vehicle package's on-screen controls
+
+  void OnStart() override;
+  void ChangeSteering();
+  void HighlightSelectedSteer();
+  // The scheme buttons switch the scheme through this before ChangeSteering.
+  void SetSteeringScheme(int scheme);
+
+  static void Describe(engine::Fields<SteeringSelection>& f);
+};
+
+}  // namespace game
