@@ -1,6 +1,7 @@
 #include "game/Boot.h"
 
 #include "content/EngineDemo.h"
+#include "content/DrivingRange.h"
 #include "content/PhysicsDemo.h"
 #include "engine/audio/Register.h"
 #include "engine/core/Resources.h"
@@ -8,7 +9,11 @@
 #include "engine/physics/Register.h"
 #include "engine/render/Register.h"
 #include "engine/ui/Register.h"
+#include "game/events/Register.h"
 #include "game/shell/Register.h"
+#include "platform/countdown/Register.h"
+#include "platform/traffic/Register.h"
+#include "platform/vehicle/Register.h"
 
 namespace game {
 
@@ -17,9 +22,14 @@ void RegisterAll() {
   engine::RegisterAudioComponents();
   engine::RegisterUiComponents();
   engine::RegisterPhysicsComponents();
+  platform::RegisterVehicleComponents();
+  platform::RegisterCountdownComponents();
+  platform::RegisterTrafficComponents();
   RegisterShell();
+  RegisterEvents();
   content::RegisterEngineDemo();
   content::RegisterPhysicsDemo();
+  content::RegisterDrivingRange();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");

@@ -6,7 +6,12 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
+#include "engine/core/Scene.h"
 #include "game/shell/ProfileStore.h"
+#include "platform/vehicle/ChaseCamera.h"
+#include "platform/vehicle/VehicleAIDriver.h"
+#include "platform/vehicle/VehicleController.h"
+#include "platform/vehicle/WaypointsContainer.h"
 
 namespace game {
 namespace {
@@ -17,7 +22,34 @@ bool ParseFloat(const std::string& s, float* out) {
   return !s.empty() && end && *end == '\0';
 }
 
+// The local player's car: the one the chase camera follows, else the first car tagged "Player",
+// else the first vehicle controller of the scene.
+engine::Object* LocalPlayerCar() {
+  if (auto* cam = engine::FindObjectOfType<platform::ChaseCamera>())
+    if (engine::Object* car = cam->currentPlayerCar(); car && car->GetComponent<platform::VehicleController>()) return car;
+  for (engine::Object* o : engine::FindAllWithTag("Player"))
+    if (o->GetComponent<platform::VehicleController>()) return o;
+  auto* c = engine::FindObjectOfType<platform::VehicleController>();
+  return c ? &c->object() : nullptr;
+}
+
 }  // namespace
+
+std::optional<std::string> Autopilot(const std::string& containerOrOff) {
+  engine::Object* car = LocalPlayerCar();
+  if (!car) return std::string("no player car in the scene");
+  if (containerOrOff == "off") {
+    platform::SetAutopilot(*car, nullptr);
+    return std::nullopt;
+  }
+  engine::Object* o = engine::Find(containerOrOff);
+  if (!o) return "no active object '" + containerOrOff + "'";
+  auto* container = o->GetComponent<platform::WaypointsContainer>();
+  if (!container) return "'" + containerOrOff + "' is not a waypoint container";
+  if (container->Waypoints().size() < 2) return "'" + containerOrOff + "' holds fewer than two waypoints";
+  platform::SetAutopilot(*car, container);
+  return std::nullopt;
+}
 
 engine::ScriptHooks MakeScriptHooks() {
   engine::ScriptHooks h;
@@ -67,6 +99,7 @@ engine::ScriptHooks MakeScriptHooks() {
     }
     return ProfileStore::ReadText(key);
   };
+  h.autopilot = Autopilot;
   return h;
 }
 

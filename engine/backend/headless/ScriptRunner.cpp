@@ -174,6 +174,12 @@ std::optional<std::string> ScriptRunner::Step(const std::vector<std::string>& w)
     if (!hooks_.setProfile(w[1], w[2], Join(w, 3), &error)) return "set " + w[1] + ": " + error;
     return std::nullopt;
   }
+  if (cmd == "autopilot") {
+    if (auto e = need(1)) return e;
+    if (!hooks_.autopilot) return std::string("the autopilot is not available");
+    if (auto failure = hooks_.autopilot(Join(w, 1))) return "autopilot: " + *failure;
+    return std::nullopt;
+  }
   if (cmd == "expect") {
     if (auto e = need(1)) return e;
     const std::string& what = w[1];

@@ -20,6 +20,9 @@ struct ScriptHooks {
   // Profile access by the kinds of the profile store: "int", "float", "text", "color".
   std::function<bool(const std::string& key, const std::string& kind, const std::string& value, std::string* error)> setProfile;
   std::function<std::optional<std::string>(const std::string& key)> getProfile;  // as text; nullopt when absent
+  // Hands the local player's car to the AI driver along the named waypoint container, or back
+  // to the player with "off"; an error text when it cannot.
+  std::function<std::optional<std::string>(const std::string& containerOrOff)> autopilot;
 };
 
 struct ScriptResult {
