@@ -87,7 +87,7 @@ void Assemble(engine::Scene& s) {
   Object* ground = Block(s, "Ground", nullptr, {0, -0.5f, 0}, {900, 1, 900}, Paint("Grass", {0.33f, 0.46f, 0.3f, 1}));
   ground->AddComponent<engine::BoxCollider>();
 
-  // The road: a flat strip drawn over the ground, with edge lines and a dashed middle.
+  // The road: a flat strip drawn over the ground, with edge lines.
   Object* road = s.CreateObject("Road");
   auto asphalt = Paint("Asphalt", {0.22f, 0.22f, 0.24f, 1});
   auto white = Paint("Road Line", {0.92f, 0.92f, 0.9f, 1});
@@ -99,7 +99,6 @@ void Assemble(engine::Scene& s) {
     Vec3 right = glm::normalize(glm::cross(engine::kUp, d));
     for (float side : {-1.0f, 1.0f})
       Block(s, "Edge Line", road, mid + right * (side * (kRoadWidth * 0.5f - 0.4f)) + Vec3(0, 0.012f, 0), {0.25f, 0.01f, len + 1.6f}, white, yaw);
-    Block(s, "Centre Dash", road, mid + Vec3(0, 0.012f, 0), {0.2f, 0.01f, len * 0.45f}, white, yaw);
   }
 
   // Waypoints along the centre line, each turned along the road.

@@ -31,6 +31,14 @@ void TrafficNode::Describe(engine::Fields<TrafficNode>& f) {
   f.Field("next", &TrafficNode::next).Field("speedLimit", &TrafficNode::speedLimit);
 }
 
+const Vec3& TrafficNode::Position() {
+  if (seenChange_ != transform().changeCount()) {
+    position_ = transform().position();
+    seenChange_ = transform().changeCount();
+  }
+  return position_;
+}
+
 // ---- TrafficCar
 
 void TrafficCar::Describe(engine::Fields<TrafficCar>& f) {
@@ -80,13 +88,15 @@ void TrafficCar::OnPhysicsStep() {
   TrafficNode* b = to.Get();
   if (!rb || !a || !b) return;
   const float dt = engine::Time::fixedDeltaTime();
-  engine::Transform& t = transform();
-  const Vec3 at = t.position();
+  // The body's own pose: no walk up the hierarchy for every look.
+  const Vec3 at = rb->position();
+  const engine::Quat rot = rb->rotation();
+  const Vec3 forward = rot * engine::kForward;
   const Vec3 v = rb->velocity();
-  speedKmh = glm::dot(v, t.forward()) * 3.6f;
+  speedKmh = glm::dot(v, forward) * 3.6f;
 
   // Next lane segment once the car has come level with the end of this one.
-  Vec3 pa = a->transform().position(), pb = b->transform().position();
+  Vec3 pa = a->Position(), pb = b->Position();
   Vec3 seg = Flat(pb - pa);
   float len = std::max(glm::length(seg), 0.1f);
   Vec3 dir = seg / len;
@@ -98,7 +108,7 @@ void TrafficCar::OnPhysicsStep() {
       a = b;
       b = c;
       pa = pb;
-      pb = b->transform().position();
+      pb = b->Position();
       seg = Flat(pb - pa);
       len = std::max(glm::length(seg), 0.1f);
       dir = seg / len;
@@ -107,7 +117,7 @@ void TrafficCar::OnPhysicsStep() {
   }
 
   // Steer at a point ahead on the lane's centre line (into the next segment near its end).
-  float ahead = 5 + std::max(0.0f, speedKmh) / 3.6f * 0.4f;
+  float ahead = 3.5f + std::max(0.0f, speedKmh) / 3.6f * 0.3f;
   Vec3 aim;
   if (along + ahead <= len) {
     aim = pa + dir * (along + ahead);
@@ -115,12 +125,12 @@ void TrafficCar::OnPhysicsStep() {
     TrafficNode* c = nullptr;
     for (auto& r : b->next)
       if ((c = r.Get())) break;
-    Vec3 pc = c ? c->transform().position() : pb + dir * 10.0f;
+    Vec3 pc = c ? c->Position() : pb + dir * 10.0f;
     Vec3 seg2 = Flat(pc - pb);
     float len2 = std::max(glm::length(seg2), 0.1f);
     aim = pb + seg2 / len2 * std::min(len2, along + ahead - len);
   }
-  Vec3 local = t.InverseTransformPoint(aim);
+  Vec3 local = glm::inverse(rot) * (aim - at);
   float steer = std::clamp(glm::degrees(std::atan2(local.x, std::max(local.z, 0.5f))), -maxSteer, maxSteer);
 
   // Speed: the lane's limit, less before a bend, and less behind someone.
@@ -129,10 +139,11 @@ void TrafficCar::OnPhysicsStep() {
   for (auto& r : b->next)
     if ((c = r.Get())) break;
   if (c) {
-    Vec3 n2 = Flat(c->transform().position() - pb);
+    Vec3 n2 = Flat(c->Position() - pb);
     float bend = glm::length(n2) > 1e-3f ? glm::degrees(std::acos(std::clamp(glm::dot(dir, glm::normalize(n2)), -1.0f, 1.0f))) : 0;
-    float bendSpeed = wanted * (1 - 0.55f * std::clamp(bend / 90.0f, 0.0f, 1.0f));
-    wanted = std::min(wanted, bendSpeed + std::max(0.0f, len - along) * 1.5f);
+    // A right-angle turn at about a third of the limit, braking into it in good time.
+    float bendSpeed = wanted * (1 - 0.68f * std::clamp(bend / 90.0f, 0.0f, 1.0f));
+    wanted = std::min(wanted, bendSpeed + std::max(0.0f, len - along - 2) * 1.0f);
   }
   float gap = 0, theirs = 0;
   if (system_ && system_->ObstacleAhead(*this, 35, gap, theirs)) {
@@ -162,7 +173,7 @@ void TrafficCar::OnPhysicsStep() {
     stuck_ += dt;
   else
     stuck_ = 0;
-  if (t.up().y < 0.3f) stuck_ += dt;
+  if ((rot * engine::kUp).y < 0.3f) stuck_ += dt;
 }
 
 // ---- TrafficSystem
@@ -268,8 +279,9 @@ bool TrafficSystem::Respawn(TrafficCar& car, bool atStart) {
 }
 
 bool TrafficSystem::ObstacleAhead(const TrafficCar& car, float range, float& gap, float& theirSpeed) const {
-  const engine::Transform& t = car.transform();
-  const Vec3 at = t.position(), fwd = Flat(t.forward());
+  engine::Rigidbody* rb = car.body();
+  const Vec3 at = rb ? rb->position() : car.transform().position();
+  const Vec3 fwd = Flat(rb ? rb->rotation() * engine::kForward : car.transform().forward());
   bool found = false;
   gap = range;
   auto consider = [&](const Vec3& p, float speed) {
@@ -285,17 +297,27 @@ bool TrafficSystem::ObstacleAhead(const TrafficCar& car, float range, float& gap
       found = true;
     }
   };
+  for (const Seen& o : seen_)
+    if (o.car != &car) consider(o.at, o.speed);
+  if (playerSeen_) consider(playerAt_, glm::dot(playerVelocity_, fwd) * 3.6f);
+  return found;
+}
+
+void TrafficSystem::OnPhysicsStep() {
+  seen_.clear();
   for (auto& r : cars_) {
     const TrafficCar* o = r.Get();
-    if (!o || o == &car || !o->object().activeInHierarchy()) continue;
-    consider(o->transform().position(), o->speedKmh);
+    if (!o || !o->object().activeInHierarchy()) continue;
+    engine::Rigidbody* rb = o->body();
+    seen_.push_back({o, rb ? rb->position() : o->transform().position(), o->speedKmh});
   }
+  playerSeen_ = false;
   if (engine::Object* p = playerTransform.Get()) {
-    float speed = 0;
-    if (auto* rb = p->GetComponent<engine::Rigidbody>()) speed = glm::dot(rb->velocity(), fwd) * 3.6f;
-    consider(p->transform().position(), speed);
+    playerSeen_ = true;
+    playerAt_ = p->transform().position();
+    auto* rb = p->GetComponent<engine::Rigidbody>();
+    playerVelocity_ = rb ? rb->velocity() : Vec3(0);
   }
-  return found;
 }
 
 void TrafficSystem::OnFrame() {

@@ -21,6 +21,12 @@ class TrafficNode : public engine::Component {
   std::vector<engine::Ref<TrafficNode>> next;
   float speedLimit = 50;  // km/h on the way out of this node
   static void Describe(engine::Fields<TrafficNode>& f);
+  // World position; remembered until the node itself is moved (roads stand still).
+  const engine::Vec3& Position();
+
+ private:
+  engine::Vec3 position_{0, 0, 0};
+  uint64_t seenChange_ = ~0ull;
 };
 
 class TrafficSystem;
@@ -68,6 +74,7 @@ class TrafficSystem : public engine::Component {
   static void Describe(engine::Fields<TrafficSystem>& f);
   void OnAwake() override;
   void OnFrame() override;
+  void OnPhysicsStep() override;  // notes where every car is, before the cars drive
 
   void SetPlayerTransform(engine::Object* player) { playerTransform = player; }
   // Creates the cars on the graph around the player (once; again only after StopTraffic).
@@ -86,6 +93,16 @@ class TrafficSystem : public engine::Component {
   bool InSight(const engine::Vec3& p) const;
 
   std::vector<engine::Ref<TrafficCar>> cars_;
+  // Each step's picture of the road: where the cars are, which way they face, how fast.
+  struct Seen {
+    const TrafficCar* car;
+    engine::Vec3 at;
+    float speed;
+  };
+  std::vector<Seen> seen_;
+  engine::Vec3 playerAt_{0, 0, 0};
+  engine::Vec3 playerVelocity_{0, 0, 0};
+  bool playerSeen_ = false;
   bool running_ = false;
   std::mt19937 random_;
   float checkClock_ = 0;

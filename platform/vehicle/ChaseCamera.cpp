@@ -41,7 +41,8 @@ void ChaseCamera::Describe(engine::Fields<ChaseCamera>& f) {
 }
 
 void ChaseCamera::OnStart() {
-  if (playerCar) {
+  // A car set in the scene file hears the starting view; one set by code heard it already.
+  if (playerCar && !notified_) {
     Snap();
     NotifyInterior();
   }
@@ -72,6 +73,7 @@ void ChaseCamera::ChangeCameraMode(int mode) {
 void ChaseCamera::NotifyInterior() {
   engine::Object* car = playerCar.Get();
   if (!car) return;
+  notified_ = true;
   const bool interior = cameraMode == CameraMode::InCar;
   for (auto& c : car->components())
     if (c->IsAlive())

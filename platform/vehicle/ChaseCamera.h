@@ -44,6 +44,7 @@ class ChaseCamera : public engine::Component {
   void Place(float k, float kr);
   void NotifyInterior();
   bool snapped_ = false;
+  bool notified_ = false;
 };
 
 }  // namespace platform
