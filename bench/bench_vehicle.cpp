@@ -133,6 +133,7 @@ struct Layout {
 double LayerEpisode(Layout& layout) {
   auto e = std::make_unique<engine::Engine>();
   auto runner = std::make_unique<engine::HeadlessRunner>(*e);
+  engine::SceneManager::Register("BenchVehicle", 0, BuildScene);  // catalogues are per engine
   engine::SceneManager::LoadScene("BenchVehicle");
   runner->RunFrames(1);  // every component started
   engine::Scene& scene = e->activeScene();
@@ -277,7 +278,6 @@ double BareEpisode(const Layout& layout) {
 
 void BM_VehicleStep(benchmark::State& state) {
   engine::Log::SetConsole(false);
-  engine::SceneManager::Register("BenchVehicle", 0, BuildScene);
   double layer = 0, bare = 0;
   int episodes = 0;
   size_t bodies = 0;

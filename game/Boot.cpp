@@ -1,8 +1,5 @@
 #include "game/Boot.h"
 
-#include "content/EngineDemo.h"
-#include "content/DrivingRange.h"
-#include "content/PhysicsDemo.h"
 #include "engine/audio/Register.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
@@ -22,14 +19,16 @@ void RegisterAll() {
   engine::RegisterAudioComponents();
   engine::RegisterUiComponents();
   engine::RegisterPhysicsComponents();
+  RegisterGame();
+}
+
+void RegisterGame() {
+  // The packages the game's scenes use.
   platform::RegisterVehicleComponents();
   platform::RegisterCountdownComponents();
   platform::RegisterTrafficComponents();
   RegisterShell();
   RegisterEvents();
-  content::RegisterEngineDemo();
-  content::RegisterPhysicsDemo();
-  content::RegisterDrivingRange();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");

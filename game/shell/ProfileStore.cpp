@@ -9,6 +9,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/SqlitePreferences.h"
 
+namespace game {
+
 namespace {
 
 constexpr int kCarCount = 50;
@@ -172,3 +174,5 @@ bool ProfileStore::MigrateIfNeeded() {
 }
 
 void ProfileStore::SeedRandom(uint32_t seed) { Rng().seed(seed); }
+
+}  // namespace game

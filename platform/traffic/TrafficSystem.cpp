@@ -47,8 +47,8 @@ void TrafficCar::Describe(engine::Fields<TrafficCar>& f) {
       .Field("maxTorque", &TrafficCar::maxTorque)
       .Field("maxBrake", &TrafficCar::maxBrake)
       .Field("maxSteer", &TrafficCar::maxSteer)
-      .Field("desiredSpeed", &TrafficCar::desiredSpeed)
-      .Field("speedKmh", &TrafficCar::speedKmh);
+      .ReadOnly("desiredSpeed", [](const TrafficCar& c) { return c.desiredSpeed; })
+      .ReadOnly("speedKmh", [](const TrafficCar& c) { return c.speedKmh; });
 }
 
 void TrafficCar::OnAwake() {

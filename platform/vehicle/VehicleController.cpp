@@ -85,10 +85,11 @@ void VehicleController::Describe(engine::Fields<VehicleController>& f) {
       .Field("direction", &VehicleController::direction)
       .Field("changingGear", &VehicleController::changingGear)
       // Read-only: refreshed every physics step, listed for scripts and tests to read.
-      .Field("speed", &VehicleController::speed)
-      .Field("engineRPM", &VehicleController::engineRPM)
-      .Field("gear", &VehicleController::gear)
-      .Field("position", &VehicleController::position)
+      .ReadOnly("speed", [](const VehicleController& c) { return c.speed; })
+      .ReadOnly("forwardSpeed", [](const VehicleController& c) { return c.forwardSpeed(); })
+      .ReadOnly("engineRPM", [](const VehicleController& c) { return c.engineRPM; })
+      .ReadOnly("gear", [](const VehicleController& c) { return c.gear; })
+      .ReadOnly("position", [](const VehicleController& c) { return c.position; })
       .Operation("GearShiftUp", &VehicleController::GearShiftUp)
       .Operation("GearShiftDown", &VehicleController::GearShiftDown)
       .Operation("ToggleLowBeam", &VehicleController::ToggleLowBeam)
@@ -123,7 +124,13 @@ void VehicleController::OnStart() {
   Created().Raise(*this);
 }
 
-engine::Event<VehicleController&>& VehicleController::Created() { return detail::PerRun<engine::Event<VehicleController&>>(); }
+namespace {
+struct CreatedEvent {
+  engine::Event<VehicleController&> event;
+};
+}  // namespace
+
+engine::Event<VehicleController&>& VehicleController::Created() { return detail::PerRun<CreatedEvent>().event; }
 
 void VehicleController::OnEnable() {
   object().scene().GetOrAddSystem<VehicleSystem>()->Add(this);

@@ -14,7 +14,7 @@ namespace vehicletest {
 
 using engine::Vec3;
 
-class VehicleTest : public testsupport::EngineTest {
+class VehicleTest : public testsupport::GameTest {
  protected:
   engine::Object* Ground(float size = 20000) {
     auto* g = scene().CreateObject("Ground");

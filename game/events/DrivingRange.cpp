@@ -1,4 +1,4 @@
-#include "content/DrivingRange.h"
+#include "game/events/DrivingRange.h"
 
 #include <cmath>
 #include <memory>
@@ -20,7 +20,7 @@
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/WaypointsContainer.h"
 
-namespace content {
+namespace game {
 
 namespace {
 
@@ -174,7 +174,7 @@ void Assemble(engine::Scene& s) {
   ai.wheelRadius = 0.4f;
   ai.colliderName = "ColliderAI";
   Object* aiCar = platform::BuildCar(s, ai);
-  auto* driver = aiCar->AddComponent<game::AIControllerByOrvo>();
+  auto* driver = aiCar->AddComponent<AIControllerByOrvo>();
   driver->AIPoints = container;
   driver->FL = aiCar->FindChild("Wheels/FL")->GetComponent<engine::WheelCollider>();
   driver->FR = aiCar->FindChild("Wheels/FR")->GetComponent<engine::WheelCollider>();
@@ -204,4 +204,4 @@ void Assemble(engine::Scene& s) {
 
 void RegisterDrivingRange() { engine::SceneManager::RegisterAssembly("DrivingRange", Assemble); }
 
-}  // namespace content
+}  // namespace game
