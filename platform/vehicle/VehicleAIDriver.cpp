@@ -51,7 +51,8 @@ void VehicleAIDriver::OnDisable() {
 void VehicleAIDriver::OnPhysicsStep() {
   VehicleController* c = controller_.Get();
   if (!c || !waypoints) return;
-  const auto points = waypoints->Waypoints();
+  waypoints->Waypoints(points_);
+  const auto& points = points_;
   const int n = int(points.size());
   if (n < 2) {
     c->gasInput = 0;

@@ -29,6 +29,7 @@ class VehicleAIDriver : public engine::Component {
  private:
   engine::Ref<VehicleController> controller_;
   bool wasExternal_ = false;
+  std::vector<engine::Transform*> points_;
 };
 
 // Hands the car to the AI driver along `container` (true), or back to the player (container

@@ -211,9 +211,8 @@ void VehicleController::ReadPlayerControls() {
   }
 }
 
-void VehicleController::ApplyGrip(engine::WheelCollider& w, bool rear, float handbrake) {
-  const DrivingBehavior& b = VehicleSettings::Get().behavior();
-  int i = &w == frontLeftWheel.Get() ? 0 : &w == frontRightWheel.Get() ? 1 : &w == rearLeftWheel.Get() ? 2 : 3;
+void VehicleController::ApplyGrip(engine::WheelCollider& w, int i, const DrivingBehavior& b, float handbrake) {
+  const bool rear = i >= 2;
   float side = grip_[i].sideways * b.sidewaysGrip;
   if (rear) side *= b.rearSidewaysGrip * (1 + (b.handbrakeRearGrip - 1) * handbrake);
   w.forwardFriction.stiffness = grip_[i].forward * b.forwardGrip;
@@ -372,7 +371,7 @@ void VehicleController::DriveStep(float dt) {
     if (brk > 0) motor = 0;
     w->motorTorque = motor;
     w->brakeTorque = brk;
-    ApplyGrip(*w, rear, handbrake);
+    ApplyGrip(*w, i, b, handbrake);
   }
 
   // ---- steering: less lock at speed; presets that counter-steer turn into a slide.

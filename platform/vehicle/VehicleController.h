@@ -121,7 +121,7 @@ class VehicleController : public engine::Component {
  private:
   void ReadPlayerControls();
   void UpdateGearbox(float dt, float drivenWheelRpm);
-  void ApplyGrip(engine::WheelCollider& w, bool rear, float handbrake);
+  void ApplyGrip(engine::WheelCollider& w, int index, const struct DrivingBehavior& b, float handbrake);
 
   engine::Ref<engine::Rigidbody> rigid_;
   float forwardSpeed_ = 0;

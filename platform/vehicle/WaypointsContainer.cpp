@@ -13,15 +13,19 @@ void WaypointsContainer::OnAwake() {
 
 std::vector<engine::Transform*> WaypointsContainer::Waypoints() const {
   std::vector<engine::Transform*> out;
+  Waypoints(out);
+  return out;
+}
+
+void WaypointsContainer::Waypoints(std::vector<engine::Transform*>& out) const {
+  out.clear();
   if (waypoints.empty()) {
     for (engine::Object* child : object().children())
       if (child->IsAlive()) out.push_back(&child->transform());
-    return out;
+    return;
   }
-  out.reserve(waypoints.size());
   for (const auto& w : waypoints)
     if (engine::Object* o = w.Get()) out.push_back(&o->transform());
-  return out;
 }
 
 }  // namespace platform

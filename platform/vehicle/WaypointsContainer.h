@@ -19,6 +19,7 @@ class WaypointsContainer : public engine::Component {
 
   // The live waypoints' transforms, in order (destroyed ones left out).
   std::vector<engine::Transform*> Waypoints() const;
+  void Waypoints(std::vector<engine::Transform*>& out) const;  // into a list kept by the caller
   size_t count() const { return waypoints.size(); }
 };
 
