@@ -6,8 +6,12 @@
 #include "engine/physics/Register.h"
 #include "engine/render/Register.h"
 #include "engine/ui/Register.h"
+#include "game/events/Register.h"
 #include "game/garage/Register.h"
 #include "game/shell/Register.h"
+#include "platform/countdown/Register.h"
+#include "platform/traffic/Register.h"
+#include "platform/vehicle/Register.h"
 
 namespace game {
 
@@ -20,8 +24,13 @@ void RegisterAll() {
 }
 
 void RegisterGame() {
+  // The packages the game's scenes use.
+  platform::RegisterVehicleComponents();
+  platform::RegisterCountdownComponents();
+  platform::RegisterTrafficComponents();
   RegisterShell();
   RegisterGarage();
+  RegisterEvents();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");

@@ -4,7 +4,12 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "game/shell/ProfileStore.h"
+#include "platform/vehicle/ChaseCamera.h"
+#include "platform/vehicle/VehicleAIDriver.h"
+#include "platform/vehicle/VehicleController.h"
+#include "platform/vehicle/WaypointsContainer.h"
 
 namespace game {
 namespace {
@@ -12,6 +17,17 @@ namespace {
 std::string ColorText(const engine::Color& c) {
   return engine::PreferenceFloatText(c.r) + "," + engine::PreferenceFloatText(c.g) + "," + engine::PreferenceFloatText(c.b) +
          "," + engine::PreferenceFloatText(c.a);
+}
+
+// The local player's car: the one the chase camera follows, else the first car tagged "Player",
+// else the first vehicle controller of the scene.
+engine::Object* LocalPlayerCar() {
+  if (auto* cam = engine::FindObjectOfType<platform::ChaseCamera>())
+    if (engine::Object* car = cam->currentPlayerCar(); car && car->GetComponent<platform::VehicleController>()) return car;
+  for (engine::Object* o : engine::FindAllWithTag("Player"))
+    if (o->GetComponent<platform::VehicleController>()) return o;
+  auto* c = engine::FindObjectOfType<platform::VehicleController>();
+  return c ? &c->object() : nullptr;
 }
 
 bool Close(float got, float want) { return std::abs(got - want) <= 1e-4f * std::max(1.0f, std::abs(want)); }
@@ -40,6 +56,10 @@ class GameScriptHooks : public engine::ScriptHooks {
   }
 
   void AddSteps(engine::ScriptSteps& steps) override {
+    // The player's car driven by the vehicle package's AI driver along a waypoint container.
+    steps.Add("autopilot NAME|off", [](engine::ScriptContext& run, const engine::ScriptArgs& a) -> engine::StepResult {
+      return Autopilot(a.word(0), [&run](const std::string& n) { return run.Find(n); });
+    });
     // The colour as the game reads it: the same decoding, the same error lines in the log.
     steps.Add(
         "expect color KEY R,G,B,A",
@@ -64,6 +84,22 @@ class GameScriptHooks : public engine::ScriptHooks {
 };
 
 }  // namespace
+
+engine::StepResult Autopilot(const std::string& containerOrOff, const std::function<engine::Object*(const std::string&)>& find) {
+  engine::Object* car = LocalPlayerCar();
+  if (!car) return std::string("no player car in the scene");
+  if (containerOrOff == "off") {
+    platform::SetAutopilot(*car, nullptr);
+    return std::nullopt;
+  }
+  engine::Object* o = find(containerOrOff);
+  if (!o) return "no active object '" + containerOrOff + "'";
+  auto* container = o->GetComponent<platform::WaypointsContainer>();
+  if (!container) return "'" + containerOrOff + "' is not a waypoint container";
+  if (container->Waypoints().size() < 2) return "'" + containerOrOff + "' holds fewer than two waypoints";
+  platform::SetAutopilot(*car, container);
+  return std::nullopt;
+}
 
 std::unique_ptr<engine::ScriptHooks> MakeScriptHooks() { return std::make_unique<GameScriptHooks>(); }
 

@@ -60,6 +60,7 @@ void InputState::BeginFrame() {
   std::fill(std::begin(keyUp), std::end(keyUp), false);
   std::fill(std::begin(mouseDown), std::end(mouseDown), false);
   std::fill(std::begin(mouseUp), std::end(mouseUp), false);
+  std::fill(std::begin(padDown), std::end(padDown), false);
   mouseDelta = {0, 0};
   scroll = {0, 0};
   anyKeyDown = false;
@@ -109,7 +110,22 @@ void InputState::SetTouch(int id, TouchPhase phase, Vec2 p) {
   touches.push_back({id, phase == TouchPhase::Moved || phase == TouchPhase::Stationary ? TouchPhase::Began : phase, p, {0, 0}});
 }
 
+void InputState::SetPadButton(PadButton b, bool down) {
+  int i = static_cast<int>(b);
+  if (i < 0 || i >= static_cast<int>(PadButton::Count)) return;
+  if (down && !padHeld[i]) {
+    padDown[i] = true;
+    anyKeyDown = true;
+  }
+  padHeld[i] = down;
+}
+
 bool Input::GetKey(Key k) { return S().keyHeld[K(k)]; }
+bool Input::GetPadButton(PadButton b) { return int(b) >= 0 && b < PadButton::Count && S().padHeld[int(b)]; }
+bool Input::GetPadButtonDown(PadButton b) { return int(b) >= 0 && b < PadButton::Count && S().padDown[int(b)]; }
+float Input::padLeftTrigger() { return S().padLeftTrigger; }
+float Input::padRightTrigger() { return S().padRightTrigger; }
+Vec3 Input::acceleration() { return S().acceleration; }
 bool Input::GetKeyDown(Key k) { return S().keyDown[K(k)]; }
 bool Input::GetKeyUp(Key k) { return S().keyUp[K(k)]; }
 bool Input::anyKeyDown() { return S().anyKeyDown; }

@@ -17,6 +17,9 @@ enum class Key {
 Key KeyFromName(const std::string& name);  // "a", "space", "left", "return", "f1"... ; None if unknown
 std::string KeyName(Key k);
 
+// Buttons of a game controller, by their position on a standard pad.
+enum class PadButton { A, B, X, Y, LeftShoulder, RightShoulder, Back, Start, Count };
+
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
@@ -40,11 +43,19 @@ struct InputState {
   std::vector<Touch> touches;
   // Analogue axes of a game controller, -1..1, added to the keyboard axes.
   float padHorizontal = 0, padVertical = 0;
+  // The pad's triggers, 0..1, and its buttons.
+  float padLeftTrigger = 0, padRightTrigger = 0;
+  bool padHeld[static_cast<int>(PadButton::Count)] = {};
+  bool padDown[static_cast<int>(PadButton::Count)] = {};
+  // The device's accelerometer in units of g, device axes (x to the right of the screen, y up
+  // it, z out of it); zero where there is none. Tilt steering reads x.
+  Vec3 acceleration{0, 0, 0};
   bool anyKeyDown = false;
 
   void BeginFrame();  // clear edges and deltas; end finished touches
   void SetKey(Key k, bool down);
   void SetMouseButton(int button, bool down);
+  void SetPadButton(PadButton b, bool down);
   void MoveMouse(Vec2 position);
   void AddScroll(Vec2 s) { scroll += s; }
   void SetTouch(int fingerId, TouchPhase phase, Vec2 position);
@@ -67,6 +78,11 @@ class Input {
   static const std::vector<Touch>& touches();
   // "Horizontal", "Vertical" (arrows/WASD and the pad), "Mouse X", "Mouse Y", "Mouse ScrollWheel".
   static float GetAxis(const std::string& name);
+  static bool GetPadButton(PadButton b);
+  static bool GetPadButtonDown(PadButton b);
+  static float padLeftTrigger();
+  static float padRightTrigger();
+  static Vec3 acceleration();
   static InputState& state();
 };
 

@@ -41,6 +41,8 @@ struct SdlBackend::Impl {
   int drawW = 0, drawH = 0;
   std::map<SDL_FingerID, int> fingers;  // SDL's finger ids to small, reusable numbers
   std::map<SDL_JoystickID, SDL_GameController*> pads;
+  SDL_Sensor* accelerometer = nullptr;  // phones have one; desktops usually none
+  bool sensors = false;
   bool paused = false;
 
   double Now() const { return double(SDL_GetPerformanceCounter() - startCounter) / counterFrequency; }
@@ -220,6 +222,11 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options) {
   impl->counterFrequency = double(SDL_GetPerformanceFrequency());
   impl->RefreshSize();
   if (options.audio) impl->OpenAudio();
+  if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
+    impl->sensors = true;
+    for (int i = 0; i < SDL_NumSensors() && !impl->accelerometer; ++i)
+      if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) impl->accelerometer = SDL_SensorOpen(i);
+  }
   if (Engine::TryGet()) Screen::SetSize(impl->drawW, impl->drawH);
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   Log::Info("Window " + std::to_string(impl->drawW) + "x" + std::to_string(impl->drawH) + " on " + (r ? r : "?"));
@@ -229,6 +236,8 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options) {
 SdlBackend::~SdlBackend() {
   impl_->CloseAudio();
   for (auto& [_, pad] : impl_->pads) SDL_GameControllerClose(pad);
+  if (impl_->accelerometer) SDL_SensorClose(impl_->accelerometer);
+  if (impl_->sensors) SDL_QuitSubSystem(SDL_INIT_SENSOR);
   SDL_GL_MakeCurrent(impl_->window, impl_->gl);
   impl_->renderer.reset();
   SDL_GL_DeleteContext(impl_->gl);
@@ -298,11 +307,37 @@ void SdlBackend::Impl::HandleEvent(const SDL_Event& ev, InputState& in) {
         SDL_GameControllerClose(it->second);
         pads.erase(it);
         in.padHorizontal = in.padVertical = 0;
+        in.padLeftTrigger = in.padRightTrigger = 0;
+        for (int b = 0; b < int(PadButton::Count); ++b) in.SetPadButton(PadButton(b), false);
       }
       break;
+    case SDL_SENSORUPDATE:
+      if (accelerometer && ev.sensor.which == SDL_SensorGetInstanceID(accelerometer))
+        in.acceleration = Vec3(ev.sensor.data[0], ev.sensor.data[1], ev.sensor.data[2]) / SDL_STANDARD_GRAVITY;
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      PadButton b = PadButton::Count;
+      switch (ev.cbutton.button) {
+        case SDL_CONTROLLER_BUTTON_A: b = PadButton::A; break;
+        case SDL_CONTROLLER_BUTTON_B: b = PadButton::B; break;
+        case SDL_CONTROLLER_BUTTON_X: b = PadButton::X; break;
+        case SDL_CONTROLLER_BUTTON_Y: b = PadButton::Y; break;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: b = PadButton::LeftShoulder; break;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: b = PadButton::RightShoulder; break;
+        case SDL_CONTROLLER_BUTTON_BACK: b = PadButton::Back; break;
+        case SDL_CONTROLLER_BUTTON_START: b = PadButton::Start; break;
+        default: break;
+      }
+      if (b != PadButton::Count) in.SetPadButton(b, ev.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    }
     case SDL_CONTROLLERAXISMOTION:
       if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) in.padHorizontal = PadAxis(ev.caxis.value);
       if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) in.padVertical = -PadAxis(ev.caxis.value);  // up is +1
+      // Triggers run 0..32767 at rest-to-full.
+      if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) in.padLeftTrigger = std::max(0.0f, PadAxis(ev.caxis.value));
+      if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) in.padRightTrigger = std::max(0.0f, PadAxis(ev.caxis.value));
       break;
     default: break;
   }

@@ -1,0 +1,8 @@
+#pragma once
+namespace game {
+// Registers the assembly "DrivingRange" that the scene file of the same name calls: flat ground,
+// a rounded-rectangle road loop with the waypoint container "AIPoints" along its centre line,
+// two traffic lanes (one each way) and their traffic, the keyboard-driven "Player Car" behind
+// the chase camera, and the AI opponent "AI Car" lapping the loop.
+void RegisterDrivingRange();
+}  // namespace game

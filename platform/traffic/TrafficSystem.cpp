@@ -1,0 +1,344 @@
+#include "platform/traffic/TrafficSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "platform/vehicle/CarBuilder.h"
+
+namespace platform {
+
+using engine::Vec3;
+
+namespace {
+
+Vec3 Flat(Vec3 v) {
+  v.y = 0;
+  return v;
+}
+
+const engine::Color kPaints[] = {{0.85f, 0.85f, 0.82f, 1}, {0.15f, 0.32f, 0.65f, 1}, {0.2f, 0.2f, 0.22f, 1},
+                                 {0.75f, 0.6f, 0.15f, 1},  {0.2f, 0.5f, 0.3f, 1},   {0.55f, 0.1f, 0.12f, 1}};
+
+}  // namespace
+
+// ---- TrafficNode
+
+void TrafficNode::Describe(engine::Fields<TrafficNode>& f) {
+  f.Field("next", &TrafficNode::next).Field("speedLimit", &TrafficNode::speedLimit);
+}
+
+const Vec3& TrafficNode::Position() {
+  if (seenChange_ != transform().changeCount()) {
+    position_ = transform().position();
+    seenChange_ = transform().changeCount();
+  }
+  return position_;
+}
+
+// ---- TrafficCar
+
+void TrafficCar::Describe(engine::Fields<TrafficCar>& f) {
+  f.Field("from", &TrafficCar::from)
+      .Field("to", &TrafficCar::to)
+      .Field("maxTorque", &TrafficCar::maxTorque)
+      .Field("maxBrake", &TrafficCar::maxBrake)
+      .Field("maxSteer", &TrafficCar::maxSteer)
+      .ReadOnly("desiredSpeed", [](const TrafficCar& c) { return c.desiredSpeed; })
+      .ReadOnly("speedKmh", [](const TrafficCar& c) { return c.speedKmh; });
+}
+
+void TrafficCar::OnAwake() {
+  body_ = object().GetComponent<engine::Rigidbody>();
+  auto wheels = object().GetComponentsInChildren<engine::WheelCollider>(true);
+  for (size_t i = 0; i < 4 && i < wheels.size(); ++i) wheels_[i] = wheels[i];
+}
+
+TrafficNode* TrafficCar::PickNext(TrafficNode& n) {
+  std::vector<TrafficNode*> options;
+  for (auto& r : n.next)
+    if (TrafficNode* t = r.Get()) options.push_back(t);
+  if (options.empty()) return nullptr;
+  if (options.size() == 1 || !system_) return options[0];
+  return options[std::uniform_int_distribution<size_t>(0, options.size() - 1)(system_->random())];
+}
+
+void TrafficCar::PlaceOn(TrafficNode& a, TrafficNode& b, float kmh) {
+  from = &a;
+  to = &b;
+  Vec3 p = a.transform().position();
+  Vec3 dir = Flat(b.transform().position() - p);
+  float yaw = glm::degrees(std::atan2(dir.x, dir.z));
+  transform().SetPositionAndRotation(p + Vec3(0, 0.6f, 0), engine::AngleAxis(yaw, engine::kUp));
+  if (engine::Rigidbody* rb = body_.Get()) {
+    rb->SetVelocity(glm::length(dir) > 1e-3f ? glm::normalize(dir) * (kmh / 3.6f) : Vec3(0));
+    rb->SetAngularVelocity({0, 0, 0});
+  }
+  for (auto* w : wheels_)
+    if (w) w->motorTorque = w->brakeTorque = w->steerAngle = 0;
+  stuck_ = 0;
+}
+
+void TrafficCar::OnPhysicsStep() {
+  engine::Rigidbody* rb = body_.Get();
+  TrafficNode* a = from.Get();
+  TrafficNode* b = to.Get();
+  if (!rb || !a || !b) return;
+  const float dt = engine::Time::fixedDeltaTime();
+  // The body's own pose: no walk up the hierarchy for every look.
+  const Vec3 at = rb->position();
+  const engine::Quat rot = rb->rotation();
+  const Vec3 forward = rot * engine::kForward;
+  const Vec3 v = rb->velocity();
+  speedKmh = glm::dot(v, forward) * 3.6f;
+
+  // Next lane segment once the car has come level with the end of this one.
+  Vec3 pa = a->Position(), pb = b->Position();
+  Vec3 seg = Flat(pb - pa);
+  float len = std::max(glm::length(seg), 0.1f);
+  Vec3 dir = seg / len;
+  float along = glm::dot(Flat(at - pa), dir);
+  if (along > len - 1.5f) {
+    if (TrafficNode* c = PickNext(*b)) {
+      from = b;
+      to = c;
+      a = b;
+      b = c;
+      pa = pb;
+      pb = b->Position();
+      seg = Flat(pb - pa);
+      len = std::max(glm::length(seg), 0.1f);
+      dir = seg / len;
+      along = glm::dot(Flat(at - pa), dir);
+    }
+  }
+
+  // Steer at a point ahead on the lane's centre line (into the next segment near its end).
+  float ahead = 3.5f + std::max(0.0f, speedKmh) / 3.6f * 0.3f;
+  Vec3 aim;
+  if (along + ahead <= len) {
+    aim = pa + dir * (along + ahead);
+  } else {
+    TrafficNode* c = nullptr;
+    for (auto& r : b->next)
+      if ((c = r.Get())) break;
+    Vec3 pc = c ? c->Position() : pb + dir * 10.0f;
+    Vec3 seg2 = Flat(pc - pb);
+    float len2 = std::max(glm::length(seg2), 0.1f);
+    aim = pb + seg2 / len2 * std::min(len2, along + ahead - len);
+  }
+  Vec3 local = glm::inverse(rot) * (aim - at);
+  float steer = std::clamp(glm::degrees(std::atan2(local.x, std::max(local.z, 0.5f))), -maxSteer, maxSteer);
+
+  // Speed: the lane's limit, less before a bend, and less behind someone.
+  float wanted = a->speedLimit;
+  TrafficNode* c = nullptr;
+  for (auto& r : b->next)
+    if ((c = r.Get())) break;
+  if (c) {
+    Vec3 n2 = Flat(c->Position() - pb);
+    float bend = glm::length(n2) > 1e-3f ? glm::degrees(std::acos(std::clamp(glm::dot(dir, glm::normalize(n2)), -1.0f, 1.0f))) : 0;
+    // A right-angle turn at about a third of the limit, braking into it in good time.
+    float bendSpeed = wanted * (1 - 0.68f * std::clamp(bend / 90.0f, 0.0f, 1.0f));
+    wanted = std::min(wanted, bendSpeed + std::max(0.0f, len - along - 2) * 1.0f);
+  }
+  float gap = 0, theirs = 0;
+  if (system_ && system_->ObstacleAhead(*this, 35, gap, theirs)) {
+    float keep = system_->followGap + std::max(0.0f, speedKmh) / 3.6f * 0.8f;
+    float followSpeed = std::max(0.0f, theirs) + (gap - keep) * 2.0f;
+    wanted = std::min(wanted, std::max(0.0f, followSpeed));
+    if (gap < system_->followGap) wanted = 0;
+  }
+  desiredSpeed = wanted;
+  float error = wanted - speedKmh;
+  float motor = std::clamp(error / 10.0f, 0.0f, 1.0f) * maxTorque;
+  float brake = 0;
+  if (error < -3 || wanted < 0.5f) {
+    motor = 0;
+    brake = wanted < 0.5f ? maxBrake : std::clamp(-error / 15.0f, 0.0f, 1.0f) * maxBrake;
+  }
+  for (int i = 0; i < 4; ++i) {
+    engine::WheelCollider* w = wheels_[i];
+    if (!w) continue;
+    w->motorTorque = motor;
+    w->brakeTorque = brake;
+    if (i < 2) w->steerAngle = steer;
+  }
+  // Held still while nothing is in the way: stuck (on something, or on its side).
+  bool blocked = wanted < 1;
+  if (!blocked && std::abs(speedKmh) < 2)
+    stuck_ += dt;
+  else
+    stuck_ = 0;
+  if ((rot * engine::kUp).y < 0.3f) stuck_ += dt;
+}
+
+// ---- TrafficSystem
+
+void TrafficSystem::Describe(engine::Fields<TrafficSystem>& f) {
+  f.Field("playerTransform", &TrafficSystem::playerTransform)
+      .Field("nodes", &TrafficSystem::nodes)
+      .Field("carCount", &TrafficSystem::carCount)
+      .Field("spawnMinDistance", &TrafficSystem::spawnMinDistance)
+      .Field("spawnMaxDistance", &TrafficSystem::spawnMaxDistance)
+      .Field("despawnDistance", &TrafficSystem::despawnDistance)
+      .Field("followGap", &TrafficSystem::followGap)
+      .Field("startOnAwake", &TrafficSystem::startOnAwake)
+      .Field("seed", &TrafficSystem::seed)
+      .Operation("StartTraffic", &TrafficSystem::StartTraffic)
+      .Operation("StopTraffic", &TrafficSystem::StopTraffic);
+}
+
+void TrafficSystem::OnAwake() {
+  random_.seed(seed);
+  if (startOnAwake) StartTraffic();
+}
+
+std::vector<TrafficNode*> TrafficSystem::Graph() const {
+  std::vector<TrafficNode*> out;
+  if (nodes.empty()) {
+    for (auto* n : object().GetComponentsInChildren<TrafficNode>(true)) out.push_back(n);
+    return out;
+  }
+  for (auto& r : nodes)
+    if (TrafficNode* n = r.Get()) out.push_back(n);
+  return out;
+}
+
+bool TrafficSystem::InSight(const Vec3& p) const {
+  engine::Camera* cam = engine::Camera::main();
+  if (!cam) return false;
+  engine::Bounds b{p - Vec3(2.5f), p + Vec3(2.5f)};
+  if (!cam->IsVisible(b)) return false;
+  // Far away is as good as out of sight.
+  return glm::length(p - cam->transform().position()) < 250;
+}
+
+void TrafficSystem::StartTraffic() {
+  if (running_) return;
+  running_ = true;
+  const auto graph = Graph();
+  if (graph.empty()) return;
+  engine::Scene& s = object().scene();
+  for (int i = 0; i < carCount; ++i) {
+    CarBuild spec;
+    spec.name = "Traffic Car " + std::to_string(i + 1);
+    spec.paint = kPaints[size_t(i) % std::size(kPaints)];
+    spec.controller = false;
+    spec.sound = false;
+    spec.lights = false;
+    spec.mass = 1150;
+    spec.position = {0, -1000.0f - 10.0f * float(i), 0};  // parked out of the way until placed
+    engine::Object* o = BuildCar(s, spec, &object());
+    auto* car = o->AddComponent<TrafficCar>();
+    car->system_ = this;
+    cars_.emplace_back(car);
+    if (!Respawn(*car, true)) o->SetActive(false);
+  }
+}
+
+void TrafficSystem::StopTraffic() {
+  for (auto& c : cars_)
+    if (TrafficCar* car = c.Get()) engine::Destroy(&car->object());
+  cars_.clear();
+  running_ = false;
+}
+
+bool TrafficSystem::Respawn(TrafficCar& car, bool atStart) {
+  const auto graph = Graph();
+  if (graph.empty()) return false;
+  Vec3 centre = playerTransform ? playerTransform->transform().position() : object().transform().position();
+  // A few tries at a random node in range, out of sight and clear of other cars.
+  for (int attempt = 0; attempt < 24; ++attempt) {
+    TrafficNode* a = graph[std::uniform_int_distribution<size_t>(0, graph.size() - 1)(random_)];
+    TrafficNode* b = car.PickNext(*a);
+    if (!b) continue;
+    Vec3 p = a->transform().position();
+    float d = glm::length(Flat(p - centre));
+    float minD = atStart ? 15.0f : spawnMinDistance;
+    if (d < minD || d > spawnMaxDistance) continue;
+    if (!atStart && InSight(p)) continue;
+    bool clear = true;
+    for (auto& other : cars_) {
+      TrafficCar* o = other.Get();
+      if (!o || o == &car || !o->object().activeSelf()) continue;
+      if (glm::length(o->transform().position() - p) < 14) {
+        clear = false;
+        break;
+      }
+    }
+    if (!clear) continue;
+    car.object().SetActive(true);
+    car.PlaceOn(*a, *b, a->speedLimit * 0.7f);
+    return true;
+  }
+  return false;
+}
+
+bool TrafficSystem::ObstacleAhead(const TrafficCar& car, float range, float& gap, float& theirSpeed) const {
+  engine::Rigidbody* rb = car.body();
+  const Vec3 at = rb ? rb->position() : car.transform().position();
+  const Vec3 fwd = Flat(rb ? rb->rotation() * engine::kForward : car.transform().forward());
+  bool found = false;
+  gap = range;
+  auto consider = [&](const Vec3& p, float speed) {
+    Vec3 d = Flat(p - at);
+    float ahead = glm::dot(d, fwd);
+    if (ahead <= 0 || ahead > range) return;
+    float side = glm::length(d - fwd * ahead);
+    if (side > 2.2f) return;  // another lane
+    float g = ahead - 4.5f;    // bumper to bumper
+    if (g < gap) {
+      gap = g;
+      theirSpeed = speed;
+      found = true;
+    }
+  };
+  for (const Seen& o : seen_)
+    if (o.car != &car) consider(o.at, o.speed);
+  if (playerSeen_) consider(playerAt_, glm::dot(playerVelocity_, fwd) * 3.6f);
+  return found;
+}
+
+void TrafficSystem::OnPhysicsStep() {
+  seen_.clear();
+  for (auto& r : cars_) {
+    const TrafficCar* o = r.Get();
+    if (!o || !o->object().activeInHierarchy()) continue;
+    engine::Rigidbody* rb = o->body();
+    seen_.push_back({o, rb ? rb->position() : o->transform().position(), o->speedKmh});
+  }
+  playerSeen_ = false;
+  if (engine::Object* p = playerTransform.Get()) {
+    playerSeen_ = true;
+    playerAt_ = p->transform().position();
+    auto* rb = p->GetComponent<engine::Rigidbody>();
+    playerVelocity_ = rb ? rb->velocity() : Vec3(0);
+  }
+}
+
+void TrafficSystem::OnFrame() {
+  if (!running_) return;
+  checkClock_ += engine::Time::deltaTime();
+  if (checkClock_ < 0.5f) return;  // twice a second is plenty to tidy up
+  checkClock_ = 0;
+  Vec3 centre = playerTransform ? playerTransform->transform().position() : object().transform().position();
+  for (auto& r : cars_) {
+    TrafficCar* car = r.Get();
+    if (!car) continue;
+    engine::Object& o = car->object();
+    if (!o.activeSelf()) {
+      Respawn(*car, false);
+      continue;
+    }
+    Vec3 p = car->transform().position();
+    bool far = glm::length(Flat(p - centre)) > despawnDistance;
+    bool stuck = car->stuckSeconds() > 6;
+    if ((far || stuck || p.y < -50) && !InSight(p)) Respawn(*car, false);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+#pragma once
+// AI traffic around the player: cars that drive along a road graph of lane nodes, keep to their
+// lane, slow down behind the car ahead (the player's included), and are moved to a free spot
+// of the graph out of the player's sight once they fall too far behind or get stuck.
+// The game sets the player's transform and starts the traffic.
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Reflect.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/WheelCollider.h"
+
+namespace platform {
+
+// A point on a lane's centre line; cars drive from it to one of `next`.
+class TrafficNode : public engine::Component {
+ public:
+  std::vector<engine::Ref<TrafficNode>> next;
+  float speedLimit = 50;  // km/h on the way out of this node
+  static void Describe(engine::Fields<TrafficNode>& f);
+  // World position; remembered until the node itself is moved (roads stand still).
+  const engine::Vec3& Position();
+
+ private:
+  engine::Vec3 position_{0, 0, 0};
+  uint64_t seenChange_ = ~0ull;
+};
+
+class TrafficSystem;
+
+// One traffic car: drives its wheels straight, like a simple AI.
+class TrafficCar : public engine::Component {
+ public:
+  engine::Ref<TrafficNode> from, to;
+  float desiredSpeed = 0;  // km/h, last chosen
+  float speedKmh = 0;      // km/h along its heading, last step
+  float maxTorque = 700;   // N m per wheel
+  float maxBrake = 1500;
+  float maxSteer = 35;
+
+  static void Describe(engine::Fields<TrafficCar>& f);
+  void OnAwake() override;
+  void OnPhysicsStep() override;
+
+  // Puts the car on the lane from a to b, at a, rolling at the lane's speed.
+  void PlaceOn(TrafficNode& a, TrafficNode& b, float kmh);
+  engine::Rigidbody* body() const { return body_.Get(); }
+  float stuckSeconds() const { return stuck_; }
+
+ private:
+  friend class TrafficSystem;
+  TrafficNode* PickNext(TrafficNode& n);
+  engine::Ref<engine::Rigidbody> body_;
+  engine::WheelCollider* wheels_[4] = {};
+  TrafficSystem* system_ = nullptr;
+  float stuck_ = 0;
+};
+
+class TrafficSystem : public engine::Component {
+ public:
+  engine::Ref<engine::Object> playerTransform;  // the car traffic runs around
+  std::vector<engine::Ref<TrafficNode>> nodes;  // the road graph; its children's nodes when empty
+  int carCount = 30;
+  float spawnMinDistance = 40;   // metres from the player
+  float spawnMaxDistance = 180;
+  float despawnDistance = 230;   // further than this and out of sight: moved near the player again
+  float followGap = 8;           // metres kept to the car ahead at a standstill
+  bool startOnAwake = false;
+  uint32_t seed = 1;
+
+  static void Describe(engine::Fields<TrafficSystem>& f);
+  void OnAwake() override;
+  void OnFrame() override;
+  void OnPhysicsStep() override;  // notes where every car is, before the cars drive
+
+  void SetPlayerTransform(engine::Object* player) { playerTransform = player; }
+  // Creates the cars on the graph around the player (once; again only after StopTraffic).
+  void StartTraffic();
+  void StopTraffic();
+  bool running() const { return running_; }
+  const std::vector<engine::Ref<TrafficCar>>& cars() const { return cars_; }
+
+  // The nearest car or player within `range` ahead of `car` along its heading, and its gap.
+  bool ObstacleAhead(const TrafficCar& car, float range, float& gap, float& theirSpeed) const;
+  std::mt19937& random() { return random_; }
+
+ private:
+  std::vector<TrafficNode*> Graph() const;
+  bool Respawn(TrafficCar& car, bool atStart);
+  bool InSight(const engine::Vec3& p) const;
+
+  std::vector<engine::Ref<TrafficCar>> cars_;
+  // Each step's picture of the road: where the cars are, which way they face, how fast.
+  struct Seen {
+    const TrafficCar* car;
+    engine::Vec3 at;
+    float speed;
+  };
+  std::vector<Seen> seen_;
+  engine::Vec3 playerAt_{0, 0, 0};
+  engine::Vec3 playerVelocity_{0, 0, 0};
+  bool playerSeen_ = false;
+  bool running_ = false;
+  std::mt19937 random_;
+  float checkClock_ = 0;
+};
+
+}  // namespace platform

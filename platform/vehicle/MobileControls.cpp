@@ -1,0 +1,141 @@
+#include "platform/vehicle/MobileControls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Input.h"
+#include "engine/core/Time.h"
+#include "engine/ui/RectTransform.h"
+#include "platform/vehicle/PlayerControls.h"
+#include "platform/vehicle/VehicleSettings.h"
+
+namespace platform {
+
+// ---- ControlButton
+
+void ControlButton::Describe(engine::Fields<ControlButton>& f) { f.Field("sensitivity", &ControlButton::sensitivity); }
+
+void ControlButton::OnFrame() {
+  float target = pressed ? 1.0f : 0.0f;
+  float step = sensitivity * engine::Time::deltaTime();
+  value = value < target ? std::min(target, value + step) : std::max(target, value - step);
+}
+
+void ControlButton::OnDisable() {
+  pressed = false;
+  value = 0;
+}
+
+void ControlButton::OnPointerDown(engine::PointerEventData&) { pressed = true; }
+void ControlButton::OnPointerUp(engine::PointerEventData&) { pressed = false; }
+
+// ---- SteeringWheel
+
+void SteeringWheel::Describe(engine::Fields<SteeringWheel>& f) {
+  f.Field("maxAngle", &SteeringWheel::maxAngle).Field("returnSpeed", &SteeringWheel::returnSpeed);
+}
+
+float SteeringWheel::PointerAngle(engine::Vec2 screen) const {
+  engine::Vec2 centre = screen;
+  if (auto* rt = object().GetComponent<engine::RectTransform>()) centre = rt->position();
+  engine::Vec2 d = screen - centre;
+  // Clockwise from straight up, as a wheel turns to the right.
+  return glm::degrees(std::atan2(d.x, d.y));
+}
+
+void SteeringWheel::OnPointerDown(engine::PointerEventData& e) {
+  held = true;
+  grabAngle_ = PointerAngle(e.position);
+  startAngle_ = angle;
+}
+
+void SteeringWheel::OnInitializePotentialDrag(engine::PointerEventData& e) { e.useDragThreshold = false; }
+
+void SteeringWheel::OnDrag(engine::PointerEventData& e) {
+  float now = PointerAngle(e.position);
+  float turn = now - grabAngle_;
+  // Across the bottom the atan2 jumps by 360; take the short way round.
+  while (turn > 180) turn -= 360;
+  while (turn < -180) turn += 360;
+  angle = std::clamp(startAngle_ + turn, -maxAngle, maxAngle);
+  grabAngle_ = now;
+  startAngle_ = angle;
+}
+
+void SteeringWheel::OnPointerUp(engine::PointerEventData&) { held = false; }
+
+void SteeringWheel::OnFrame() {
+  if (!held) {
+    float step = returnSpeed * engine::Time::deltaTime();
+    angle = angle > 0 ? std::max(0.0f, angle - step) : std::min(0.0f, angle + step);
+  }
+  // The wheel's picture turns with it (screen rotations are counter-clockwise).
+  transform().SetLocalRotation(engine::AngleAxis(-angle, {0, 0, 1}));
+}
+
+void SteeringWheel::OnDisable() {
+  held = false;
+  angle = 0;
+}
+
+// ---- MobileControls
+
+void MobileControls::Describe(engine::Fields<MobileControls>& f) {
+  f.Field("gasButton", &MobileControls::gasButton)
+      .Field("brakeButton", &MobileControls::brakeButton)
+      .Field("leftButton", &MobileControls::leftButton)
+      .Field("rightButton", &MobileControls::rightButton)
+      .Field("handbrakeButton", &MobileControls::handbrakeButton)
+      .Field("nitroButton", &MobileControls::nitroButton)
+      .Field("buttonSteering", &MobileControls::buttonSteering)
+      .Field("steeringWheel", &MobileControls::steeringWheel)
+      .Field("tiltSensitivity", &MobileControls::tiltSensitivity)
+      .Operation("SetControllerType", &MobileControls::SetControllerType)
+      .Operation("SetButtons", &MobileControls::SetButtons)
+      .Operation("SetTilt", &MobileControls::SetTilt)
+      .Operation("SetSteeringWheel", &MobileControls::SetSteeringWheel);
+}
+
+int MobileControls::controllerType() const { return VehicleSettings::Get().controllerType; }
+
+void MobileControls::SetControllerType(int type) {
+  if (VehicleSettings::Get().SetControllerType(type)) ShowScheme(type);
+}
+
+void MobileControls::ShowScheme(int type) {
+  if (engine::Object* b = buttonSteering.Get(); b && b->activeSelf() != (type == kTouchButtons)) b->SetActive(type == kTouchButtons);
+  if (SteeringWheel* w = steeringWheel.Get(); w && w->object().activeSelf() != (type == kSteeringWheel))
+    w->object().SetActive(type == kSteeringWheel);
+}
+
+void MobileControls::OnEnable() {
+  ShowScheme(controllerType());
+  TouchControls::Get().active = true;
+}
+
+void MobileControls::OnDisable() {
+  TouchControls& t = TouchControls::Get();
+  t.active = false;
+  t.request = {};
+}
+
+void MobileControls::OnFrame() {
+  const int type = controllerType();
+  ShowScheme(type);
+  auto v = [](const engine::Ref<ControlButton>& b) { return b ? b->value : 0.0f; };
+  DriveRequest r;
+  r.gas = v(gasButton);
+  r.brake = v(brakeButton);
+  r.handbrake = v(handbrakeButton);
+  r.boost = nitroButton && nitroButton->pressed ? 1.0f : 0.0f;
+  switch (type) {
+    case kTilt: r.steer = std::clamp(engine::Input::acceleration().x * tiltSensitivity, -1.0f, 1.0f); break;
+    case kSteeringWheel: r.steer = steeringWheel ? steeringWheel->value() : 0; break;
+    default: r.steer = v(rightButton) - v(leftButton); break;
+  }
+  TouchControls& t = TouchControls::Get();
+  t.active = true;
+  t.request = r;
+}
+
+}  // namespace platform

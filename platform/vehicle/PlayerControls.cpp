@@ -1,0 +1,39 @@
+#include "platform/vehicle/PlayerControls.h"
+
+#include <algorithm>
+
+#include "engine/core/Input.h"
+#include "platform/vehicle/PerRun.h"
+
+namespace platform {
+
+TouchControls& TouchControls::Get() { return detail::PerRun<TouchControls>(); }
+
+DriveRequest ReadPlayerRequest() {
+  using engine::Input;
+  using engine::Key;
+  using engine::PadButton;
+  auto key = [](Key k) { return Input::GetKey(k) ? 1.0f : 0.0f; };
+  const engine::InputState& s = Input::state();
+  DriveRequest r;
+  r.gas = std::max({key(Key::W), key(Key::Up), s.padRightTrigger, std::max(0.0f, s.padVertical)});
+  r.brake = std::max({key(Key::S), key(Key::Down), s.padLeftTrigger, std::max(0.0f, -s.padVertical)});
+  r.steer = key(Key::D) + key(Key::Right) - key(Key::A) - key(Key::Left) + s.padHorizontal;
+  r.handbrake = std::max(key(Key::Space), Input::GetPadButton(PadButton::A) ? 1.0f : 0.0f);
+  r.boost = std::max({key(Key::LeftShift), Input::GetPadButton(PadButton::B) ? 1.0f : 0.0f,
+                      Input::GetPadButton(PadButton::RightShoulder) ? 1.0f : 0.0f});
+  const TouchControls& t = TouchControls::Get();
+  if (t.active) {
+    r.gas = std::max(r.gas, t.request.gas);
+    r.brake = std::max(r.brake, t.request.brake);
+    r.steer += t.request.steer;
+    r.handbrake = std::max(r.handbrake, t.request.handbrake);
+    r.boost = std::max(r.boost, t.request.boost);
+  }
+  r.gas = std::clamp(r.gas, 0.0f, 1.0f);
+  r.brake = std::clamp(r.brake, 0.0f, 1.0f);
+  r.steer = std::clamp(r.steer, -1.0f, 1.0f);
+  return r;
+}
+
+}  // namespace platform

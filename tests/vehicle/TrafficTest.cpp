@@ -1,0 +1,136 @@
+// AI traffic on a road graph: keeping to lanes, queueing behind what is ahead, moving cars that
+// fell behind to a free spot out of the player's sight.
+#include <gtest/gtest.h>
+
+#include "engine/render/Camera.h"
+#include "platform/traffic/TrafficSystem.h"
+#include "tests/vehicle/VehicleFixture.h"
+
+namespace vehicletest {
+namespace {
+
+using platform::TrafficCar;
+using platform::TrafficNode;
+using platform::TrafficSystem;
+
+class TrafficTest : public VehicleTest {
+ protected:
+  TrafficSystem* system = nullptr;
+  engine::Object* player = nullptr;
+  std::vector<TrafficNode*> laneA;  // clockwise seen from above, the outer lane
+  // A square loop of side 2 × half with a lane each way, nodes every 20 m.
+  void Road(float half = 100) {
+    Ground();
+    auto* root = scene().CreateObject("Traffic");
+    system = root->AddComponent<TrafficSystem>();
+    std::vector<Vec3> line;
+    Vec3 corners[4] = {{-half, 0, half}, {half, 0, half}, {half, 0, -half}, {-half, 0, -half}};
+    for (int c = 0; c < 4; ++c)
+      for (int k = 0; k < int(half * 2 / 20); ++k) line.push_back(corners[c] + (corners[(c + 1) % 4] - corners[c]) * (float(k) * 20 / (half * 2)));
+    for (size_t i = 0; i < line.size(); ++i) {
+      Vec3 dir = glm::normalize(line[(i + 1) % line.size()] - line[i]);
+      Vec3 right = glm::cross(engine::kUp, dir);
+      auto* a = scene().CreateObject("A" + std::to_string(i), root);
+      a->transform().SetPosition(line[i] + right * 3.0f);
+      laneA.push_back(a->AddComponent<TrafficNode>());
+      auto* b = scene().CreateObject("B" + std::to_string(i), root);
+      b->transform().SetPosition(line[i] - right * 3.0f);
+      laneB.push_back(b->AddComponent<TrafficNode>());
+    }
+    for (size_t i = 0; i < line.size(); ++i) {
+      laneA[i]->next = {laneA[(i + 1) % line.size()]};
+      laneB[i]->next = {laneB[(i + line.size() - 1) % line.size()]};
+    }
+    player = scene().CreateObject("Player Car");
+    player->transform().SetPosition({-100, 0, 0});
+    system->SetPlayerTransform(player);
+  }
+  std::vector<TrafficNode*> laneB;
+  // How far a car is from the nearest lane's centre line.
+  float OffLane(TrafficCar& c) const {
+    Vec3 p = c.transform().position();
+    p.y = 0;
+    float best = 1e9f;
+    for (const auto* lane : {&laneA, &laneB})
+      for (size_t i = 0; i < lane->size(); ++i) {
+        Vec3 a = (*lane)[i]->transform().position(), b = (*lane)[(i + 1) % lane->size()]->transform().position();
+        a.y = b.y = 0;
+        float t = std::clamp(glm::dot(p - a, b - a) / glm::dot(b - a, b - a), 0.0f, 1.0f);
+        best = std::min(best, glm::length(p - (a + (b - a) * t)));
+      }
+    return best;
+  }
+};
+
+TEST_F(TrafficTest, CarsDriveAroundThePlayerInTheirLanes) {
+  Road();
+  system->carCount = 8;
+  system->StartTraffic();
+  ASSERT_EQ(system->cars().size(), 8u);
+  for (auto& c : system->cars()) EXPECT_LE(glm::length(c->transform().position() - player->transform().position()), system->spawnMaxDistance + 1);
+  RunSeconds(4);
+  float worst = 0, speedSum = 0;
+  std::vector<Vec3> before;
+  for (auto& c : system->cars()) before.push_back(c->transform().position());
+  for (int i = 0; i < 10; ++i) {
+    RunSeconds(1);
+    for (auto& c : system->cars()) {
+      worst = std::max(worst, OffLane(*c));
+      speedSum += c->speedKmh;
+      EXPECT_GT(c->transform().up().y, 0.9f);
+    }
+  }
+  EXPECT_LT(worst, 2.0f) << "kept to the lane, corners included";
+  EXPECT_GT(speedSum / (10 * 8), 25) << "and kept moving";
+  for (size_t i = 0; i < before.size(); ++i) EXPECT_GT(glm::length(system->cars()[i]->transform().position() - before[i]), 60);
+}
+
+TEST_F(TrafficTest, ACarQueuesBehindWhatStandsInItsLane) {
+  Road();
+  system->carCount = 2;
+  system->StartTraffic();
+  // The player parks on lane A at node 5; both cars come up behind him on the same lane.
+  player->transform().SetPosition(laneA[5]->transform().position());
+  system->cars()[0]->PlaceOn(*laneA[1], *laneA[2], 40);
+  system->cars()[1]->PlaceOn(*laneA[38], *laneA[39], 40);
+  RunSeconds(25);
+  const Vec3 stop = player->transform().position();
+  float first = glm::length(system->cars()[0]->transform().position() - stop);
+  float second = glm::length(system->cars()[1]->transform().position() - stop);
+  EXPECT_LT(std::abs(system->cars()[0]->speedKmh), 1);
+  EXPECT_LT(std::abs(system->cars()[1]->speedKmh), 1);
+  EXPECT_GT(first, 4.5f + 3) << "stopped short of the player";
+  EXPECT_LT(first, 20);
+  EXPECT_GT(second - first, 4.5f + 3) << "and the second short of the first";
+  EXPECT_LT(second - first, 20);
+  // The player drives off: the queue moves again.
+  player->transform().SetPosition({0, -100, 0});
+  RunSeconds(5);
+  EXPECT_GT(system->cars()[0]->speedKmh, 15);
+  EXPECT_GT(system->cars()[1]->speedKmh, 15);
+}
+
+TEST_F(TrafficTest, ACarLeftFarBehindComesBackOutOfSight) {
+  Road(200);
+  system->carCount = 1;
+  system->spawnMaxDistance = 150;
+  system->despawnDistance = 180;
+  auto* cam = scene().CreateObject("Main Camera");
+  cam->SetTag("MainCamera");
+  cam->AddComponent<engine::Camera>();
+  cam->transform().SetPosition(player->transform().position() + Vec3(0, 3, -8));  // looking along +z
+  system->StartTraffic();
+  TrafficCar& car = *system->cars()[0];
+  car.PlaceOn(*laneA[30], *laneA[31], 0);  // the far side of the loop
+  ASSERT_GT(glm::length(car.transform().position() - player->transform().position()), 180);
+  RunSeconds(1);
+  Vec3 now = car.transform().position();
+  float d = glm::length(now - player->transform().position());
+  EXPECT_GE(d, system->spawnMinDistance);
+  EXPECT_LE(d, 150);
+  engine::Bounds b{now - Vec3(2.5f), now + Vec3(2.5f)};
+  EXPECT_FALSE(cam->GetComponent<engine::Camera>()->IsVisible(b)) << "not popping up in view";
+}
+
+}  // namespace
+}  // namespace vehicletest
