@@ -6,6 +6,7 @@
 #include "engine/physics/Register.h"
 #include "engine/render/Register.h"
 #include "engine/ui/Register.h"
+#include "game/ads/Register.h"
 #include "game/shell/Register.h"
 
 namespace game {
@@ -20,6 +21,7 @@ void RegisterAll() {
 
 void RegisterGame() {
   RegisterShell();
+  RegisterAds();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");

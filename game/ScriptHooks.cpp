@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
+#include "game/ads/AdScriptSteps.h"
 #include "game/shell/ProfileStore.h"
 
 namespace game {
@@ -67,6 +68,7 @@ engine::ScriptHooks MakeScriptHooks() {
     }
     return ProfileStore::ReadText(key);
   };
+  h.gameStep = RunAdScriptStep;
   return h;
 }
 

@@ -91,6 +91,15 @@ std::optional<std::string> ScriptRunner::Step(const std::vector<std::string>& w)
   auto number = [&](size_t i) -> std::optional<double> { return i < w.size() ? ParseNumber(w[i]) : std::nullopt; };
   auto& backend = runner_.backend();
 
+  // The game's own steps come first: they may extend a built-in one (expect ad ...).
+  if (hooks_.gameStep) {
+    std::string error;
+    if (hooks_.gameStep(w, [this](int frames) { runner_.RunFrames(frames); }, &error)) {
+      if (!error.empty()) return error;
+      return std::nullopt;
+    }
+  }
+
   if (cmd == "wait") {
     if (auto e = need(1)) return e;
     auto s = number(1);

@@ -20,6 +20,10 @@ struct ScriptHooks {
   // Profile access by the kinds of the profile store: "int", "float", "text", "color".
   std::function<bool(const std::string& key, const std::string& kind, const std::string& value, std::string* error)> setProfile;
   std::function<std::optional<std::string>(const std::string& key)> getProfile;  // as text; nullopt when absent
+  // Steps the game adds of its own (the ads steps): false when the words are none of them;
+  // otherwise it runs the step (playing frames through runFrames) and sets *error on failure.
+  std::function<bool(const std::vector<std::string>& words, const std::function<void(int)>& runFrames, std::string* error)>
+      gameStep;
 };
 
 struct ScriptResult {
