@@ -314,8 +314,9 @@ AdNetwork::Outcome AdNetwork::Decide(AdKind kind, const std::string& adUnitId) {
 }
 
 void AdNetwork::Request(AdKind kind, const std::string& adUnitId, std::function<void(const Outcome&)> answer) {
-  ++requests_[size_t(kind)];
+  // Counted when the request leaves for the network, which is once the SDK is ready.
   auto send = [this, kind, adUnitId, answer = std::move(answer)] {
+    ++requests_[size_t(kind)];
     Outcome o = Decide(kind, adUnitId);
     Post(settings_.of(kind).latency, [answer, o] { answer(o); });
   };

@@ -94,6 +94,7 @@ class AdNetwork {
 
   // ---- what happened ----
   bool initialized() const { return initialized_; }
+  // Loads sent to the network (those asked for before initialisation count once it is done).
   int loadRequests(AdKind k) const { return requests_[size_t(k)]; }
   int totalLoadRequests() const;
   const std::vector<AdShowRecord>& shows() const { return shows_; }

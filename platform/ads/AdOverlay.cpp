@@ -100,7 +100,7 @@ void AdOverlay::Build(AdNetwork& network) {
   Object* full = engine::CreateObject("AdFullScreen", root);
   Stretch(full);
   auto* cover = full->AddComponent<engine::Image>();
-  cover->color = {0.04f, 0.05f, 0.07f, 0.97f};
+  cover->color = {0.04f, 0.05f, 0.07f, 1};
   fullScreen_ = full;
   picture_ = Picture(full, "AdPicture", {0, 130}, {960, 540});
   icon_ = Picture(full, "AdIcon", {-420, -260}, {128, 128});

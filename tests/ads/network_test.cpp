@@ -65,12 +65,13 @@ TEST_F(NetworkStartTest, LoadsBeforeInitialisationWaitForIt) {
   ad->LoadAd({});
   RunSeconds(2);
   EXPECT_FALSE(ad->IsLoaded());
-  EXPECT_EQ(network().loadRequests(AdKind::Interstitial), 1);
+  EXPECT_EQ(network().loadRequests(AdKind::Interstitial), 0) << "held by the SDK, not sent";
   bool ready = false;
   MobileAds::Initialize([&] { ready = true; });
   EXPECT_FALSE(ready);
   ASSERT_TRUE(RunUntil([&] { return ad->IsLoaded(); }, 2));
   EXPECT_TRUE(ready);
+  EXPECT_EQ(network().loadRequests(AdKind::Interstitial), 1);
 }
 
 TEST_F(NetworkTest, FillAndFailuresDecideEachLoad) {
