@@ -144,6 +144,7 @@ std::shared_ptr<AsyncOperation> SceneFlow::StartAsync(const std::string& name) {
   auto op = std::make_shared<AsyncOperation>();
   op->sceneName_ = name;
   op->startFrame_ = engine_.clock().frameCount;
+  op->startTime_ = engine_.clock().unscaledTime;
   if (!SceneManager::Exists(name)) {
     UnknownScene(name);
     op->abandoned_ = true;
@@ -167,6 +168,7 @@ void SceneFlow::EndOfFrame() {
     if (op->abandoned_ || op->done_) continue;
     auto prep = std::static_pointer_cast<Prepared>(op->preparedData_);
     if (!op->prepared_ && frame > op->startFrame_) {
+      if (HeldByDelay(*op)) continue;
       if (prep->parse.valid()) {
         // Headless runs wait for the parse, so a load takes the same frames every time.
         if (engine_.app().headless) prep->parse.wait();
@@ -208,6 +210,13 @@ void SceneFlow::EndOfFrame() {
     pendingName_.clear();
     Switch(n);
   }
+}
+
+bool SceneFlow::HeldByDelay(AsyncOperation& op) const {
+  double elapsed = engine_.clock().unscaledTime - op.startTime_;
+  if (loadDelay_ <= 0 || elapsed + 1e-9 >= loadDelay_) return false;
+  op.progress_ = 0.9f * float(elapsed / loadDelay_);
+  return true;
 }
 
 bool SceneFlow::Switch(const std::string& name, std::shared_ptr<void> prepared) {

@@ -31,6 +31,7 @@ class AsyncOperation {
   bool prepared_ = false;
   bool abandoned_ = false;
   uint64_t startFrame_ = 0;
+  double startTime_ = 0;  // unscaled seconds
   std::shared_ptr<void> preparedData_;
 };
 

@@ -2,56 +2,79 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/ads/AdNetwork.h"
 
 namespace game {
 namespace {
 
-bool ParseNumber(const std::string& s, double* out) {
-  if (s.empty()) return false;
+using engine::ScriptArgs;
+using engine::ScriptContext;
+using engine::StepResult;
+
+std::optional<double> Number(const std::string& s) {
+  if (s.empty()) return std::nullopt;
   char* end = nullptr;
-  *out = std::strtod(s.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(*out);
+  double v = std::strtod(s.c_str(), &end);
+  if (!end || *end != '\0' || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+constexpr const char* kKinds = "interstitial, rewarded, banner, native, appopen";
+
+StepResult CheckKind(const std::string& kind, bool allToo) {
+  if (platform::AdKindFromName(kind) || (allToo && kind == "all")) return std::nullopt;
+  return "unknown kind of ad '" + kind + "' (" + kKinds + (allToo ? ", all)" : ")");
 }
 
 }  // namespace
 
-bool RunAdScriptStep(const std::vector<std::string>& w, const std::function<void(int)>& runFrames, std::string* error) {
-  if (w.empty()) return false;
-  const bool expectAd = w[0] == "expect" && w.size() >= 2 && w[1] == "ad";
-  if (w[0] != "ads" && w[0] != "ad" && !expectAd) return false;
-  platform::AdNetwork& network = platform::AdNetwork::Instance();
-
-  if (w[0] == "ads") {
-    double value = 0;
-    if (w.size() != 4) return *error = "ads needs a kind, a setting and a value (ads interstitial fill 0.5)", true;
-    if (!ParseNumber(w[3], &value)) return *error = "ads " + w[1] + " " + w[2] + " needs a number, got '" + w[3] + "'", true;
-    network.Set(w[1], w[2], value, error);
-    return true;
-  }
-  if (w[0] == "ad") {
-    if (w.size() != 2 || (w[1] != "close" && w[1] != "watch")) return *error = "ad needs close or watch", true;
-    if (w[1] == "close" && !network.Close()) return *error = "no ad on screen to close", true;
-    if (w[1] == "watch" && !network.WatchToEnd()) {
+void AddAdSteps(engine::ScriptSteps& steps) {
+  steps.Add(
+      "ads KIND fill|fail|latency|showfail VALUE",
+      [](ScriptContext&, const ScriptArgs& a) -> StepResult {
+        std::string error;
+        if (!platform::AdNetwork::Instance().Set(a.word(0), a.word(1), *Number(a.word(2)), &error)) return error;
+        return std::nullopt;
+      },
+      [](const ScriptArgs& a) -> StepResult {
+        if (auto bad = CheckKind(a.word(0), true)) return bad;
+        auto v = Number(a.word(2));
+        if (!v) return "ads " + a.word(1) + " needs a number, got '" + a.word(2) + "'";
+        const bool share = a.word(1) != "latency";
+        if (*v < 0 || (share && *v > 1) || (!share && *v > 3600))
+          return a.word(1) + (share ? " is a share from 0 to 1" : " is seconds from 0 to 3600") + ", got " + a.word(2);
+        return std::nullopt;
+      });
+  steps.Add("ad close", [](ScriptContext& run, const ScriptArgs&) -> StepResult {
+    if (!platform::AdNetwork::Instance().Close()) return std::string("no ad on screen to close");
+    run.RunFrames(1);  // its closed event arrives at the end of that frame
+    return std::nullopt;
+  });
+  steps.Add("ad watch", [](ScriptContext& run, const ScriptArgs&) -> StepResult {
+    platform::AdNetwork& network = platform::AdNetwork::Instance();
+    if (!network.WatchToEnd()) {
       auto kind = network.showingKind();
-      *error = kind ? std::string("the ad on screen is an ") + platform::AdKindName(*kind) + " ad, not a rewarded one"
-                    : std::string("no rewarded ad on screen to watch");
-      return true;
+      if (kind) return std::string("the ad on screen is an ") + platform::AdKindName(*kind) + " ad, not a rewarded one";
+      return std::string("no rewarded ad on screen to watch");
     }
-    runFrames(1);  // its events arrive at the end of that frame
-    return true;
-  }
-  // expect ad KIND showing|loaded|none
-  if (w.size() != 4 || (w[3] != "showing" && w[3] != "loaded" && w[3] != "none"))
-    return *error = "expect ad needs a kind and showing, loaded or none", true;
-  auto kind = platform::AdKindFromName(w[2]);
-  if (!kind) return *error = "unknown kind of ad '" + w[2] + "' (interstitial, rewarded, banner, native, appopen)", true;
-  const bool showing = network.Showing(*kind), loaded = network.AnyLoaded(*kind);
-  const std::string now = showing ? "showing" : loaded ? "loaded" : "none";
-  bool ok = w[3] == "showing" ? showing : w[3] == "loaded" ? loaded : (!showing && !loaded);
-  if (!ok) *error = std::string(platform::AdKindName(*kind)) + " ad: expected " + w[3] + ", but it is " + now;
-  return true;
+    run.RunFrames(1);  // the reward and the close arrive at the end of that frame
+    return std::nullopt;
+  });
+  steps.Add(
+      "expect ad KIND showing|loaded|none",
+      [](ScriptContext&, const ScriptArgs& a) -> StepResult {
+        platform::AdNetwork& network = platform::AdNetwork::Instance();
+        const platform::AdKind kind = *platform::AdKindFromName(a.word(0));
+        const bool showing = network.Showing(kind), loaded = network.AnyLoaded(kind);
+        const std::string& want = a.word(1);
+        const bool ok = want == "showing" ? showing : want == "loaded" ? loaded : (!showing && !loaded);
+        if (ok) return std::nullopt;
+        return std::string(platform::AdKindName(kind)) + " ad: expected " + want + ", but it is " +
+               (showing ? "showing" : loaded ? "loaded" : "none");
+      },
+      [](const ScriptArgs& a) { return CheckKind(a.word(0), false); });
 }
 
 }  // namespace game

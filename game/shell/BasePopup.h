@@ -36,7 +36,10 @@ class BasePopup : public engine::Component {
   // Derived popups describe the base's fields and operations with their own.
   template <class T>
   static void DescribePopup(engine::Fields<T>& f) {
-    f.Field("Title", &BasePopup::Title).Field("Description", &BasePopup::Description).Operation("Hide", &BasePopup::Hide);
+    f.Field("Title", &BasePopup::Title)
+        .Field("Description", &BasePopup::Description)
+        .ReadOnly("Summoner", [](const T& p) { return p.Summoner; })
+        .Operation("Hide", &BasePopup::Hide);
   }
 
  public:

@@ -23,6 +23,7 @@ void LoadingCanvasController::Describe(engine::Fields<LoadingCanvasController>& 
 void EntrySceneController::Describe(engine::Fields<EntrySceneController>& f) {
   f.Field("playButton", &EntrySceneController::playButton)
       .Field("loadingCanvas", &EntrySceneController::loadingCanvas)
+      .ReadOnly("progress", [](const EntrySceneController& c) { return c.asyncOperation ? c.asyncOperation->progress() : 0.0f; })
       .Operation("SetButtonActions", &EntrySceneController::SetButtonActions)
       .Operation("PrepareProgress", &EntrySceneController::PrepareProgress)
       .Operation("NextScene", &EntrySceneController::NextScene);

@@ -6,7 +6,8 @@
 namespace game {
 
 void PressAnyKeyToContinue::Describe(engine::Fields<PressAnyKeyToContinue>& f) {
-  f.Field("sceneIsReady", &PressAnyKeyToContinue::sceneIsReady);
+  f.Field("sceneIsReady", &PressAnyKeyToContinue::sceneIsReady)
+      .ReadOnly("text", [](const PressAnyKeyToContinue& c) { return c.text; });
 }
 
 void PressAnyKeyToContinue::OnStart() {
@@ -28,7 +29,9 @@ void PressAnyKeyToContinue::OnFrame() {
   if (sceneIsReady && engine::Input::anyKeyDown()) platform::LoadingScreenService::Instance().Activate();
 }
 
-void ProgressBar::Describe(engine::Fields<ProgressBar>&) {}
+void ProgressBar::Describe(engine::Fields<ProgressBar>& f) {
+  f.ReadOnly("slider", [](const ProgressBar& c) { return c.slider; });
+}
 
 void ProgressBar::OnStart() { slider = GetComponent<engine::Slider>(); }
 

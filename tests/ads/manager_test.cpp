@@ -237,7 +237,9 @@ TEST_F(ManagerTest, EachNativeRequestAnswersItsOwnCallerOnce) {
     const char* what = fills ? " ad" : " none";
     EXPECT_EQ(answers, (std::vector<std::string>{std::string("first") + what, std::string("second") + what}));
     EXPECT_EQ(Log::Count(LogLevel::Info, fills ? "Native ad loaded." : "Native ad failed to load: No fill."), 2u);
-    if (fills) EXPECT_NE(m->nativeAd, nullptr);
+    if (fills) {
+      EXPECT_NE(m->nativeAd, nullptr);
+    }
   }
 }
 

@@ -43,9 +43,10 @@ class AdScriptTest : public testsupport::EngineTest {
   std::unique_ptr<SqlitePreferences> prefs_;
 
   ScriptResult Run(const std::string& text) {
-    ScriptRunner script(runner(), game::MakeScriptHooks());
+    ScriptRunner script(runner(), hooks_.get());
     return script.RunText(text);
   }
+  std::unique_ptr<ScriptHooks> hooks_ = game::MakeScriptHooks();
 };
 
 TEST_F(AdScriptTest, SessionsPlayThroughWhateverTheAdsDo) {
@@ -54,7 +55,7 @@ TEST_F(AdScriptTest, SessionsPlayThroughWhateverTheAdsDo) {
     TearDown();
     SetUp();
     StartEntry();
-    ScriptRunner script(runner(), game::MakeScriptHooks());
+    ScriptRunner script(runner(), hooks_.get());
     ScriptResult r = script.RunFile(testsupport::Fixture(std::string("scripts/") + name + ".script"));
     EXPECT_TRUE(r.ok) << "line " << r.line << ": " << r.message;
     EXPECT_EQ(Log::Count(LogLevel::Error, ""), 0u);
@@ -68,11 +69,11 @@ TEST_F(AdScriptTest, AdsStepsSayWhatIsWrong) {
     const char* says;
   };
   for (Case c : {Case{"ads popup fill 1", "unknown kind of ad 'popup'"}, Case{"ads banner fill x", "needs a number, got 'x'"},
-                 Case{"ads banner fill 2", "fill is a share from 0 to 1"}, Case{"ads banner speed 2", "unknown setting 'speed'"},
-                 Case{"ads banner fill", "ads needs a kind, a setting and a value"}, Case{"ad close", "no ad on screen to close"},
-                 Case{"ad watch", "no rewarded ad on screen to watch"}, Case{"ad skip", "ad needs close or watch"},
+                 Case{"ads banner fill 2", "fill is a share from 0 to 1"}, Case{"ads banner speed 2", "ads takes KIND fill|fail|latency|showfail VALUE"},
+                 Case{"ads banner fill", "ads takes KIND"}, Case{"ad close", "no ad on screen to close"},
+                 Case{"ad watch", "no rewarded ad on screen to watch"}, Case{"ad skip", "unknown step 'ad skip'"},
                  Case{"expect ad banner showing", "banner ad: expected showing, but it is none"},
-                 Case{"expect ad popup none", "unknown kind of ad 'popup'"}, Case{"expect ad banner", "expect ad needs a kind"},
+                 Case{"expect ad popup none", "unknown kind of ad 'popup'"}, Case{"expect ad banner", "expect ad takes KIND showing|loaded|none"},
                  Case{"ads all latency 0\nwait 2.8\nexpect ad interstitial none", "interstitial ad: expected none, but it is loaded"}}) {
     SCOPED_TRACE(c.script);
     ScriptResult r = Run(c.script);

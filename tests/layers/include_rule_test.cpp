@@ -88,10 +88,7 @@ const std::set<std::string>& StandardHeaders() {
 struct Allowance {
   std::string file, header, why;
 };
-const std::vector<Allowance> kAllowances = {
-    {"game/ScriptHooks.h", "engine/backend/headless/ScriptRunner.h",
-     "the script hooks build on the runner's types until their interface moves into engine/core"},
-};
+const std::vector<Allowance> kAllowances = {};
 
 struct Include {
   std::string header;
