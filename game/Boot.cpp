@@ -6,6 +6,7 @@
 #include "engine/physics/Register.h"
 #include "engine/render/Register.h"
 #include "engine/ui/Register.h"
+#include "game/ads/Register.h"
 #include "game/events/Register.h"
 #include "game/garage/Register.h"
 #include "game/shell/Register.h"
@@ -31,6 +32,7 @@ void RegisterGame() {
   RegisterShell();
   RegisterGarage();
   RegisterEvents();
+  RegisterAds();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");

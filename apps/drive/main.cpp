@@ -26,6 +26,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SqlitePreferences.h"
 #include "game/Boot.h"
+#include "platform/ads/AdNetwork.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ struct Options {
   std::string profile;
   std::string screenshot;
   std::string script;
+  std::string ads;
   std::vector<std::string> profileArgs;
 };
 
@@ -137,6 +139,8 @@ int main(int argc, char** argv) {
   app.add_option("--profile", o.profile, "The player profile file");
   app.add_option("--screenshot", o.screenshot, "After the run, write the window's picture to this PNG");
   app.add_option("--script", o.script, "Run a scripted scenario (see docs/scripts.md)")->check(CLI::ExistingFile);
+  app.add_option("--ads", o.ads, "Ad network settings laid over assets/ads/network.json (fill, latency, failures)")
+      ->check(CLI::ExistingFile);
   auto* profileCmd = app.add_subcommand("profile", "Look at or change a profile: dump | get KEY | set KEY KIND VALUE");
   profileCmd->fallthrough();  // --profile may come after the subcommand
   profileCmd->add_option("args", o.profileArgs, "dump, get KEY, or set KEY int|float|text|color VALUE")->required();
@@ -159,6 +163,13 @@ int main(int argc, char** argv) {
   // The engine's demo scenes belong to the executable, not to the game.
   content::RegisterEngineDemo();
   content::RegisterPhysicsDemo();
+  if (!o.ads.empty()) {
+    std::string error;
+    if (!platform::AdNetwork::Instance().LoadSettingsFile(o.ads, &error)) {
+      std::fprintf(stderr, "--ads %s: %s\n", o.ads.c_str(), error.c_str());
+      return 2;
+    }
+  }
   std::string scene = StartScene(o.scene);
   if (!engine::SceneManager::Exists(scene)) {
     std::fprintf(stderr, "no scene named '%s'; registered: ", scene.c_str());

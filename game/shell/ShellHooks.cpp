@@ -9,6 +9,9 @@ bool AdHooks::InstanceExists() { return Get().instanceExists && Get().instanceEx
 void AdHooks::ShowInterstitial() {
   if (Get().showInterstitial) Get().showInterstitial();
 }
+void AdHooks::ShowSpecialInterstitial() {
+  if (Get().showSpecialInterstitial) Get().showSpecialInterstitial();
+}
 void AdHooks::RemoveBannerTop() {
   if (Get().DestroyBannerTop) Get().DestroyBannerTop();
 }

@@ -10,11 +10,13 @@ namespace game {
 struct AdHooks {
   std::function<bool()> instanceExists;    // the ad manager's single instance is alive
   std::function<void()> showInterstitial;  // shows a loaded interstitial, returns at once
+  std::function<void()> showSpecialInterstitial;  // the garage's special one, when it is loaded
   std::function<void()> DestroyBannerTop;
 
   static AdHooks& Get();  // the current engine's
   static bool InstanceExists();
   static void ShowInterstitial();
+  static void ShowSpecialInterstitial();
   static void RemoveBannerTop();
 };
 

@@ -49,12 +49,21 @@ TEST(DriveApp, ExitCodes) {
       {"--headless --frames many", 2, "--frames"},
       {"--headless --scene Nowhere", 2, "no scene named 'Nowhere'"},
       {"--script /no/such/file", 2, "--script"},
+      {"--headless --frames 1 --ads /no/such/file", 2, "--ads"},
   };
   for (const auto& c : cases) {
     Outcome r = Drive(c.args);
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
   }
+}
+
+TEST(DriveApp, AdSettingsAreLaidOverTheAssetsOnesOrStopTheStart) {
+  Outcome ok = Drive("--headless --frames 1 --ads " + testsupport::Fixture("ads/no_interstitials.json"));
+  EXPECT_EQ(ok.code, 0) << ok.out;
+  Outcome bad = Drive("--headless --frames 1 --ads " + testsupport::Fixture("ads/bad_fill.json"));
+  EXPECT_EQ(bad.code, 2);
+  EXPECT_NE(bad.out.find("kinds.banner.fill must be a number from 0"), std::string::npos) << bad.out;
 }
 
 TEST(DriveApp, ScriptsPassOrReportTheirFailingLine) {
