@@ -574,7 +574,7 @@ void AdLoader::LoadAd(const AdRequest&) { AdNetwork::Instance().Load(*this); }
 const std::string& AdLoader::adUnitId() const { return state_.adUnitId; }
 
 bool NativeAd::Register(engine::Ref<engine::Object>& slot, engine::Object* o) {
-  if (!o || o->destroyed() || !o->GetComponent<engine::RectTransform>()) return false;
+  if (!o || !o->IsAlive() || !o->GetComponent<engine::RectTransform>()) return false;
   slot = o;
   return true;
 }

@@ -58,7 +58,7 @@ class GarageTest : public testsupport::GameTest {
   // A path may also be the tail of one ("WheelsList/SelectWheel 0/Label").
   engine::Object* AnyObj(const std::string& nameOrPath) {
     for (auto& o : scene().objects()) {
-      if (o->destroyed()) continue;
+      if (!o->IsAlive()) continue;
       const std::string path = o->Path();
       if (o->name() == nameOrPath || path == nameOrPath) return o.get();
       if (nameOrPath.find('/') != std::string::npos && path.size() > nameOrPath.size() &&
