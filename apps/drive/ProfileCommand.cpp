@@ -87,6 +87,14 @@ std::string ValueText(const engine::Preferences& p, const std::string& key) {
   }
 }
 
+// False, with the reason on err, when the profile could not be opened at all: its values are
+// unknown then, which is not the same as an empty profile or a missing key.
+bool Opened(const engine::SqlitePreferences& prefs, std::ostream& err) {
+  if (prefs.opened()) return true;
+  err << "cannot open the profile " << prefs.path() << ": " << prefs.openError() << "\n";
+  return false;
+}
+
 }  // namespace
 
 int RunProfileCommand(const std::vector<std::string>& args, const std::string& profilePath, std::ostream& out,
@@ -102,6 +110,7 @@ int RunProfileCommand(const std::vector<std::string>& args, const std::string& p
 
   if (verb == "dump" && a.size() == 1) {
     engine::SqlitePreferences prefs(profilePath);
+    if (!Opened(prefs, err)) return 1;
     for (const auto& key : prefs.Keys()) out << key << '\t' << KindName(prefs.KindOf(key)) << '\t' << ValueText(prefs, key) << '\n';
     return 0;
   }
@@ -112,6 +121,7 @@ int RunProfileCommand(const std::vector<std::string>& args, const std::string& p
       return 2;
     }
     engine::SqlitePreferences prefs(profilePath);
+    if (!Opened(prefs, err)) return 1;
     if (!prefs.Contains(a[1])) {
       err << "no key \"" << a[1] << "\" in " << profilePath << "\n";
       return 1;
@@ -162,6 +172,7 @@ int RunProfileCommand(const std::vector<std::string>& args, const std::string& p
     }
 
     engine::SqlitePreferences prefs(profilePath);
+    if (!Opened(prefs, err)) return 1;
     // A key keeps one kind for life; the game would read a changed one as absent.
     if (Kind had = prefs.KindOf(key); had != Kind::None && had != wanted) {
       err << "\"" << key << "\" is stored as " << KindName(had) << ", not as " << KindName(wanted) << "\n";
@@ -171,7 +182,8 @@ int RunProfileCommand(const std::vector<std::string>& args, const std::string& p
     if (f) prefs.SetFloat(key, *f);
     if (s) prefs.SetText(key, *s);
     prefs.Commit();
-    if (prefs.writesFailing()) {
+    // Acknowledged only once the value is in the file.
+    if (!prefs.Flush()) {
       err << "could not save " << profilePath << "\n";
       return 1;
     }

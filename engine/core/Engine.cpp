@@ -26,6 +26,7 @@ Engine::Engine() : scheduler_(std::make_unique<Scheduler>()) {
 Engine::~Engine() {
   scenes_.reset();  // scenes first: their components may still reach the engine
   scheduler_->Clear();
+  prefs_.reset();  // after the last OnDestroy: saves what is left and stops the writer
   g_engine = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/SqlitePreferences.h"
 #include "game/Boot.h"
 
 namespace testsupport {
@@ -33,6 +34,7 @@ void EngineTest::SetUp() {
   std::call_once(g_registered, [] { game::RegisterAll(); });
   engine::Log::ClearCapture();
   engine_ = std::make_unique<engine::Engine>();
+  engine_->SetPreferences(std::make_unique<engine::SqlitePreferences>(":memory:"));  // a fresh profile per test
   runner_ = std::make_unique<engine::HeadlessRunner>(*engine_);
   engine::Screen::SetSize(1920, 1080);
   if (!engine::SceneManager::Exists("Test")) engine::SceneManager::Register("Test", 999, [](engine::Scene&) {});
