@@ -128,6 +128,7 @@ void EngineStep(engine::Scene& scene) {
 double LayerEpisode(size_t& bodies, size_t& colliders) {
   auto e = std::make_unique<engine::Engine>();
   auto runner = std::make_unique<engine::HeadlessRunner>(*e);
+  engine::SceneManager::Register("BenchPhysics", 0, BuildScene);
   engine::SceneManager::LoadScene("BenchPhysics");
   engine::Scene& scene = e->activeScene();
   for (int i = 0; i < kWarmupSteps; ++i) EngineStep(scene);
@@ -348,7 +349,6 @@ double BareEpisode(bool stockRays) {
 // Episodes of both sides taken in turn, so that a busy machine slows both alike.
 void BM_PhysicsStep(benchmark::State& state) {
   engine::Log::SetConsole(false);
-  engine::SceneManager::Register("BenchPhysics", 0, BuildScene);
   double layer = 0, bare = 0, stock = 0;
   size_t bodies = 0, colliders = 0;
   int episodes = 0;

@@ -20,6 +20,8 @@
 #include "engine/core/SqlitePreferences.h"
 #include "game/shell/ProfileStore.h"
 
+using game::ProfileStore;
+
 namespace {
 
 constexpr int kBurst = 10000;

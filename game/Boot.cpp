@@ -1,7 +1,5 @@
 #include "game/Boot.h"
 
-#include "content/EngineDemo.h"
-#include "content/PhysicsDemo.h"
 #include "engine/audio/Register.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
@@ -17,9 +15,11 @@ void RegisterAll() {
   engine::RegisterAudioComponents();
   engine::RegisterUiComponents();
   engine::RegisterPhysicsComponents();
+  RegisterGame();
+}
+
+void RegisterGame() {
   RegisterShell();
-  content::RegisterEngineDemo();
-  content::RegisterPhysicsDemo();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");

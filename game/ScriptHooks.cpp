@@ -1,73 +1,70 @@
 #include "game/ScriptHooks.h"
 
-#include <cstdio>
-#include <sstream>
+#include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/ui/EventSystem.h"
-#include "engine/ui/Text.h"
+#include "engine/core/Log.h"
 #include "game/shell/ProfileStore.h"
 
 namespace game {
 namespace {
 
-bool ParseFloat(const std::string& s, float* out) {
-  char* end = nullptr;
-  *out = std::strtof(s.c_str(), &end);
-  return !s.empty() && end && *end == '\0';
+std::string ColorText(const engine::Color& c) {
+  return engine::PreferenceFloatText(c.r) + "," + engine::PreferenceFloatText(c.g) + "," + engine::PreferenceFloatText(c.b) +
+         "," + engine::PreferenceFloatText(c.a);
 }
+
+bool Close(float got, float want) { return std::abs(got - want) <= 1e-4f * std::max(1.0f, std::abs(want)); }
+
+class GameScriptHooks : public engine::ScriptHooks {
+ public:
+  engine::StepResult SetProfile(const std::string& key, const engine::PreferenceValue& value) override {
+    if (auto* prefs = engine::Engine::Get().preferences())
+      if (auto refused = engine::KindChangeError(key, prefs->KindOf(key), value)) return refused;
+    switch (value.kind) {
+      case engine::PreferenceValue::Kind::Int: ProfileStore::WriteInt(key, value.integer); break;
+      case engine::PreferenceValue::Kind::Float: ProfileStore::WriteFloat(key, value.number); break;
+      case engine::PreferenceValue::Kind::Text: ProfileStore::WriteText(key, value.text); break;
+      case engine::PreferenceValue::Kind::Color: ProfileStore::WriteColor(key, value.color); break;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> ProfileText(const std::string& key) override {
+    if (!ProfileStore::Contains(key)) return std::nullopt;
+    auto* prefs = engine::Engine::Get().preferences();
+    auto kind = prefs ? prefs->KindOf(key) : engine::Preferences::Kind::Text;
+    if (kind == engine::Preferences::Kind::Int) return std::to_string(ProfileStore::ReadInt(key));
+    if (kind == engine::Preferences::Kind::Float) return engine::PreferenceFloatText(ProfileStore::ReadFloat(key));
+    return ProfileStore::ReadText(key);
+  }
+
+  void AddSteps(engine::ScriptSteps& steps) override {
+    // The colour as the game reads it: the same decoding, the same error lines in the log.
+    steps.Add(
+        "expect color KEY R,G,B,A",
+        [](engine::ScriptContext&, const engine::ScriptArgs& a) -> engine::StepResult {
+          const std::string& key = a.word(0);
+          engine::Color want = *engine::ParseColorText(a.word(1));
+          uint64_t mark = engine::Log::Written();
+          engine::Color got = ProfileStore::ReadColor(key);
+          if (Close(got.r, want.r) && Close(got.g, want.g) && Close(got.b, want.b) && Close(got.a, want.a)) return std::nullopt;
+          std::string said;
+          for (const auto& line : engine::Log::CapturedSince(mark))
+            if (line.level == engine::LogLevel::Error) said += (said.empty() ? "" : "; ") + line.text;
+          return "colour " + key + ": expected " + a.word(1) + ", got " + ColorText(got) +
+                 (said.empty() ? "" : " (the read logged: " + said + ")");
+        },
+        [](const engine::ScriptArgs& a) -> engine::StepResult {
+          if (!engine::ValidPreferenceKey(a.word(0))) return "not a profile key: \"" + a.word(0) + "\"";
+          if (!engine::ParseColorText(a.word(1))) return "\"" + a.word(1) + "\" is not a colour; give four numbers r,g,b,a";
+          return std::nullopt;
+        });
+  }
+};
 
 }  // namespace
 
-engine::ScriptHooks MakeScriptHooks() {
-  engine::ScriptHooks h;
-  h.press = [](engine::Object& o, std::string* why) { return engine::PressUiObject(o, why); };
-  h.readText = [](engine::Object& o) -> std::optional<std::string> {
-    if (auto* t = o.GetComponent<engine::Text>()) return t->text;
-    if (auto* t = o.GetComponentInChildren<engine::Text>()) return t->text;
-    return std::nullopt;
-  };
-  h.setProfile = [](const std::string& key, const std::string& kind, const std::string& value, std::string* err) {
-    if (kind == "int") {
-      char* end = nullptr;
-      long v = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return *err = "not a 32-bit integer: " + value, false;
-      ProfileStore::WriteInt(key, int32_t(v));
-    } else if (kind == "float") {
-      float f;
-      if (!ParseFloat(value, &f)) return *err = "not a number: " + value, false;
-      ProfileStore::WriteFloat(key, f);
-    } else if (kind == "text") {
-      ProfileStore::WriteText(key, value);
-    } else if (kind == "color") {
-      float c[4];
-      std::stringstream ss(value);
-      std::string part;
-      int n = 0;
-      while (std::getline(ss, part, ',') && n < 5) {
-        if (n == 4 || !ParseFloat(part, &c[n])) return *err = "a colour is r,g,b,a: " + value, false;
-        ++n;
-      }
-      if (n != 4) return *err = "a colour is r,g,b,a: " + value, false;
-      ProfileStore::WriteColor(key, {c[0], c[1], c[2], c[3]});
-    } else {
-      return *err = "unknown kind '" + kind + "' (int, float, text, color)", false;
-    }
-    return true;
-  };
-  h.getProfile = [](const std::string& key) -> std::optional<std::string> {
-    auto* prefs = engine::Engine::Get().preferences();
-    if (!ProfileStore::Contains(key)) return std::nullopt;
-    auto kind = prefs ? prefs->KindOf(key) : engine::Preferences::Kind::Text;
-    if (kind == engine::Preferences::Kind::Int) return std::to_string(ProfileStore::ReadInt(key));
-    if (kind == engine::Preferences::Kind::Float) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%.9g", double(ProfileStore::ReadFloat(key)));
-      return std::string(buf);
-    }
-    return ProfileStore::ReadText(key);
-  };
-  return h;
-}
+std::unique_ptr<engine::ScriptHooks> MakeScriptHooks() { return std::make_unique<GameScriptHooks>(); }
 
 }  // namespace game

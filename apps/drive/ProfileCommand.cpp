@@ -4,50 +4,19 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/core/PreferenceText.h"
 #include "engine/core/SqlitePreferences.h"
 #include "game/shell/ProfileStore.h"
+
+using game::ProfileStore;
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: drive profile dump | get KEY | set KEY int|float|text|color VALUE";
 
-std::optional<int32_t> ParseInt(const std::string& s) {
-  int32_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
-  return v;
-}
-
-std::optional<float> ParseFloat(const std::string& s) {
-  float v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || s.empty() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-std::optional<engine::Color> ParseColor(const std::string& s) {
-  float parts[4];
-  size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    size_t comma = s.find(',', start);
-    bool lastPart = i == 3;
-    if (lastPart != (comma == std::string::npos)) return std::nullopt;
-    auto f = ParseFloat(s.substr(start, lastPart ? std::string::npos : comma - start));
-    if (!f) return std::nullopt;
-    parts[i] = *f;
-    start = comma + 1;
-  }
-  return engine::Color{parts[0], parts[1], parts[2], parts[3]};
-}
-
 // Keys are printable ASCII; anything else is a typo or a shell accident.
-bool ValidKey(const std::string& key) {
-  if (key.empty()) return false;
-  for (unsigned char c : key)
-    if (c < 0x20 || c > 0x7e) return false;
-  return true;
-}
+bool ValidKey(const std::string& key) { return engine::ValidPreferenceKey(key); }
 
 const char* KindName(engine::Preferences::Kind k) {
   switch (k) {
@@ -106,7 +75,6 @@ int RunProfileCommand(const std::vector<std::string>& args, const std::string& p
     return 2;
   }
   const std::string& verb = a[0];
-  using Kind = engine::Preferences::Kind;
 
   if (verb == "dump" && a.size() == 1) {
     engine::SqlitePreferences prefs(profilePath);
@@ -139,48 +107,25 @@ int RunProfileCommand(const std::vector<std::string>& args, const std::string& p
       return 2;
     }
     // Parse before opening, so bad input never touches the profile.
-    std::optional<int32_t> i;
-    std::optional<float> f;
-    std::optional<std::string> s;
-    Kind wanted;
-    if (kind == "int") {
-      if (!(i = ParseInt(text))) {
-        err << "\"" << text << "\" is not a 32-bit integer\n";
-        return 2;
-      }
-      wanted = Kind::Int;
-    } else if (kind == "float") {
-      if (!(f = ParseFloat(text))) {
-        err << "\"" << text << "\" is not a finite number\n";
-        return 2;
-      }
-      wanted = Kind::Float;
-    } else if (kind == "text") {
-      s = text;
-      wanted = Kind::Text;
-    } else if (kind == "color") {
-      auto c = ParseColor(text);
-      if (!c) {
-        err << "\"" << text << "\" is not a colour; give four numbers r,g,b,a\n";
-        return 2;
-      }
-      s = ProfileStore::EncodeColor(*c);
-      wanted = Kind::Text;
-    } else {
-      err << "unknown kind \"" << kind << "\"; use int, float, text or color\n";
+    std::string why;
+    std::optional<engine::PreferenceValue> value = engine::ParsePreferenceValue(kind, text, &why);
+    if (!value) {
+      err << why << "\n";
       return 2;
     }
 
     engine::SqlitePreferences prefs(profilePath);
     if (!Opened(prefs, err)) return 1;
-    // A key keeps one kind for life; the game would read a changed one as absent.
-    if (Kind had = prefs.KindOf(key); had != Kind::None && had != wanted) {
-      err << "\"" << key << "\" is stored as " << KindName(had) << ", not as " << KindName(wanted) << "\n";
+    if (auto refused = engine::KindChangeError(key, prefs.KindOf(key), *value)) {
+      err << *refused << "\n";
       return 2;
     }
-    if (i) prefs.SetInt(key, *i);
-    if (f) prefs.SetFloat(key, *f);
-    if (s) prefs.SetText(key, *s);
+    switch (value->kind) {
+      case engine::PreferenceValue::Kind::Int: prefs.SetInt(key, value->integer); break;
+      case engine::PreferenceValue::Kind::Float: prefs.SetFloat(key, value->number); break;
+      case engine::PreferenceValue::Kind::Text: prefs.SetText(key, value->text); break;
+      case engine::PreferenceValue::Kind::Color: prefs.SetText(key, ProfileStore::EncodeColor(value->color)); break;
+    }
     prefs.Commit();
     // Acknowledged only once the value is in the file.
     if (!prefs.Flush()) {

@@ -1,7 +1,10 @@
 // The game executable: a window where a display exists, otherwise the headless runner.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -13,6 +16,8 @@
 #include "game/ScriptHooks.h"
 #include "apps/drive/ProfileCommand.h"
 #include "apps/drive/Window.h"
+#include "content/EngineDemo.h"
+#include "content/PhysicsDemo.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/headless/ScriptRunner.h"
 #include "engine/core/Application.h"
@@ -35,6 +40,37 @@ struct Options {
   std::vector<std::string> profileArgs;
 };
 
+// A run is at most a day, simulated or real: a longer one is a typo, and beyond that the frame
+// count of a headless run stops fitting its counters. Checked on the text, before CLI11 converts
+// it, so that nan, inf and 2.5 frames are refused rather than passed through.
+constexpr double kMaxRunSeconds = 86400;
+constexpr long kMaxRunFrames = 5184000;  // a day of 1/60 s frames
+
+CLI::Validator SecondsCheck() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != '\0' || !std::isfinite(v) || v < 0 || v > kMaxRunSeconds)
+          return "seconds are a number from 0 to 86400, got '" + text + "'";
+        return "";
+      },
+      "SECONDS");
+}
+
+CLI::Validator FramesCheck() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        errno = 0;
+        long v = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || *end != '\0' || errno == ERANGE || v < 0 || v > kMaxRunFrames)
+          return "frames are a whole number from 0 to 5184000, got '" + text + "'";
+        return "";
+      },
+      "FRAMES");
+}
+
 std::string StartScene(const std::string& asked) {
   if (!asked.empty()) return asked;
   std::string entry = engine::SceneManager::NameOf(0);
@@ -44,7 +80,8 @@ std::string StartScene(const std::string& asked) {
 int RunHeadless(engine::Engine& e, const Options& o) {
   engine::HeadlessRunner runner(e);
   if (!o.script.empty()) {
-    engine::ScriptRunner script(runner, game::MakeScriptHooks());
+    auto hooks = game::MakeScriptHooks();
+    engine::ScriptRunner script(runner, hooks.get());
     script.onStep = [](int line, const std::string& text) {
       std::printf("%4d  %s\n", line, text.c_str());
       std::fflush(stdout);
@@ -58,7 +95,7 @@ int RunHeadless(engine::Engine& e, const Options& o) {
     return 0;
   }
   if (o.frames)
-    runner.RunFrames(int(*o.frames));
+    runner.RunFrames(*o.frames);
   else
     runner.RunSeconds(o.seconds.value_or(10.0));
   std::printf("headless run ended in scene '%s' after %llu frames\n", engine::SceneManager::activeName().c_str(),
@@ -94,8 +131,8 @@ int main(int argc, char** argv) {
   CLI::App app{"drive: an open-world car driving game"};
   Options o;
   app.add_flag("--headless", o.headless, "Run without a window, on a simulated clock");
-  app.add_option("--seconds", o.seconds, "Stop after this many seconds")->check(CLI::Range(0.0, 1e9));
-  app.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::Range(0.0, 1e9));
+  app.add_option("--seconds", o.seconds, "Stop after this many seconds (at most a day)")->check(SecondsCheck());
+  app.add_option("--frames", o.frames, "Stop after this many frames (at most a day's worth)")->check(FramesCheck());
   app.add_option("--scene", o.scene, "Start in this registered scene instead of the entry scene");
   app.add_option("--profile", o.profile, "The player profile file");
   app.add_option("--screenshot", o.screenshot, "After the run, write the window's picture to this PNG");
@@ -118,6 +155,9 @@ int main(int argc, char** argv) {
   engine::Engine e;
   e.SetPreferences(std::make_unique<engine::SqlitePreferences>(profilePath));
   game::RegisterAll();
+  // The engine's demo scenes belong to the executable, not to the game.
+  content::RegisterEngineDemo();
+  content::RegisterPhysicsDemo();
   std::string scene = StartScene(o.scene);
   if (!engine::SceneManager::Exists(scene)) {
     std::fprintf(stderr, "no scene named '%s'; registered: ", scene.c_str());

@@ -16,6 +16,8 @@ void AudioSource::Describe(Fields<AudioSource>& f) {
       .Field("loop", &AudioSource::loop)
       .Field("playOnAwake", &AudioSource::playOnAwake)
       .Field("mute", &AudioSource::mute)
+      .ReadOnly("isPlaying", &AudioSource::isPlaying)
+      .ReadOnly("time", &AudioSource::time)
       .Operation("Play", &AudioSource::Play)
       .Operation("Stop", &AudioSource::Stop);
 }

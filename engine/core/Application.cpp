@@ -16,7 +16,6 @@ extern char** environ;
 namespace engine {
 namespace {
 AppState& A() { return Engine::Get().app(); }
-int g_screenW = 1920, g_screenH = 1080;
 }  // namespace
 
 void Application::Quit() { A().quitRequested = true; }
@@ -64,11 +63,17 @@ void Application::SetPaused(bool paused) {
     if (c->isActiveAndEnabled()) Engine::Guard("OnApplicationPause", c, [&] { c->OnApplicationPause(paused); });
 }
 
-int Screen::width() { return g_screenW; }
-int Screen::height() { return g_screenH; }
+int Screen::width() {
+  Engine* e = Engine::TryGet();
+  return e ? e->app().screenWidth : AppState{}.screenWidth;
+}
+int Screen::height() {
+  Engine* e = Engine::TryGet();
+  return e ? e->app().screenHeight : AppState{}.screenHeight;
+}
 void Screen::SetSize(int w, int h) {
-  g_screenW = std::max(1, w);
-  g_screenH = std::max(1, h);
+  A().screenWidth = std::max(1, w);
+  A().screenHeight = std::max(1, h);
 }
 
 }  // namespace engine

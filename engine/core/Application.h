@@ -38,12 +38,14 @@ struct AppState {
   bool headless = true;
   bool paused = false;
   bool recordUrlsOnly = true;  // headless: record, do not launch a browser
+  int screenWidth = 1920, screenHeight = 1080;
 };
 
 }  // namespace engine
 
 namespace engine {
-// The drawable size in pixels; the sdl backend follows the window, headless runs use 1920 x 1080.
+// The drawable size in pixels of the current engine; the sdl backend follows the window,
+// headless runs use 1920 x 1080 (as does a caller with no engine).
 class Screen {
  public:
   static int width();

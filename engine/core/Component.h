@@ -12,8 +12,6 @@ namespace engine {
 
 class Object;
 class Transform;
-class Collider;    // engine/physics
-struct Collision;  // engine/physics
 struct TypeInfo;
 
 class Component : public Tracked {
@@ -44,10 +42,6 @@ class Component : public Tracked {
   virtual void OnPhysicsStep() {}
   virtual void OnGui() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
-  virtual void OnTriggerEnter(Collider& /*other*/) {}
-  virtual void OnTriggerStay(Collider& /*other*/) {}
-  virtual void OnTriggerExit(Collider& /*other*/) {}
-  virtual void OnCollisionStay(const Collision& /*collision*/) {}
   virtual void OnBecameVisible() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}

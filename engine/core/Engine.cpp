@@ -26,7 +26,8 @@ Engine::Engine() : scheduler_(std::make_unique<Scheduler>()) {
 Engine::~Engine() {
   scenes_.reset();  // scenes first: their components may still reach the engine
   scheduler_->Clear();
-  prefs_.reset();  // after the last OnDestroy: saves what is left and stops the writer
+  services_.Clear();  // after the scenes, whose teardown may still use them
+  prefs_.reset();     // after the last OnDestroy and service: saves what is left, stops the writer
   g_engine = nullptr;
 }
 
@@ -48,6 +49,10 @@ void Engine::SetBackend(std::unique_ptr<Backend> b) {
 }
 
 Scene& Engine::activeScene() { return scenes_->active(); }
+
+void Engine::RequireBootTime(const std::string& what) const {
+  if (clock_.frameCount > 0) throw RegistrationError(what + ": registered after play started; register everything before the first frame");
+}
 
 void Engine::Guard(const char* what, Component* c, const std::function<void()>& fn) {
   try {
@@ -193,9 +198,5 @@ uint64_t Time::frameCount() {
 float Time::timeScale() { return Engine::Get().clock().timeScale; }
 void Time::SetTimeScale(float s) { Engine::Get().clock().timeScale = s < 0 ? 0 : s; }
 bool Time::inPhysicsStep() { return Engine::Get().clock().inPhysicsStep; }
-
-const GuiEvent& GuiPass::current() { return Engine::Get().guiEvent(); }
-bool GuiPass::inPass() { return Engine::Get().inGuiPass(); }
-std::vector<GuiEvent> GuiPass::FrameEvents() { return Engine::Get().FrameGuiEvents(); }
 
 }  // namespace engine

@@ -14,12 +14,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Application.h"
-#include "engine/core/Gui.h"
+#include "engine/core/GuiPass.h"
 #include "engine/core/Input.h"
 #include "engine/core/Preferences.h"
+#include "engine/core/Services.h"
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 
@@ -80,6 +82,20 @@ class Engine {
   // Calls fn, logging an exception as an error instead of letting it stop the frame.
   static void Guard(const char* what, Component* c, const std::function<void()>& fn);
 
+  // ---- services (engine/core/Services.h): owned by this engine, destroyed with it ----------
+  // The engine's T, made on first use (from the engine when T is constructible from Engine&).
+  template <class T>
+  T& Service();
+  // The engine's T when one was made, else null; never makes one.
+  template <class T>
+  T* FindService() const { return services_.Find<T>(); }
+  // Installs a service made elsewhere; a second one of the same type is an error.
+  template <class T>
+  T& AddService(std::unique_ptr<T> s) { return services_.Add(std::move(s)); }
+  // Catalogues filled at boot (component types, scenes, templates, asset loaders) close when
+  // play starts, at the first frame: a registration after that throws RegistrationError.
+  void RequireBootTime(const std::string& what) const;
+
  private:
   void PhysicsSteps();
   void CallAll(void (Component::*call)(), const char* what);
@@ -99,6 +115,16 @@ class Engine {
   std::vector<GuiEvent> pendingGuiEvents_;
   std::vector<GuiEvent> frameGuiEvents_;
   std::vector<std::function<void()>> beforeDraw_, frameEnd_;
+  Services services_;
 };
+
+template <class T>
+T& Engine::Service() {
+  if (T* s = services_.Find<T>()) return *s;
+  if constexpr (std::is_constructible_v<T, Engine&>)
+    return services_.Add(std::make_unique<T>(*this));
+  else
+    return services_.Add(std::make_unique<T>());
+}
 
 }  // namespace engine

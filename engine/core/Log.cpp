@@ -3,6 +3,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -14,6 +15,7 @@ constexpr size_t kCaptureLimit = 20000;
 struct LogState {
   std::mutex mutex;
   std::deque<LogLine> lines;
+  uint64_t written = 0;
   bool console = true;
   std::shared_ptr<spdlog::logger> logger;
   LogState() {
@@ -31,6 +33,7 @@ void Write(LogLevel level, std::string_view text) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   s.lines.push_back({level, std::string(text)});
+  ++s.written;
   if (s.lines.size() > kCaptureLimit) s.lines.pop_front();
   if (!s.console) return;
   if (level == LogLevel::Error)
@@ -66,6 +69,19 @@ void Log::ClearCapture() {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   s.lines.clear();
+}
+
+uint64_t Log::Written() {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.written;
+}
+
+std::vector<LogLine> Log::CapturedSince(uint64_t mark) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  size_t n = static_cast<size_t>(std::min<uint64_t>(s.written - std::min(mark, s.written), s.lines.size()));
+  return {s.lines.end() - static_cast<std::ptrdiff_t>(n), s.lines.end()};
 }
 
 void Log::SetConsole(bool on) {

@@ -1,5 +1,6 @@
 #pragma once
 // Diagnostics at two levels, to the console (spdlog) and to a capture that tests and scripts read.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,10 @@ class Log {
   static bool Contains(LogLevel level, std::string_view fragment);
   static size_t Count(LogLevel level, std::string_view fragment);
   static void ClearCapture();
+  // Lines logged since the process started, and the captured ones among those after `mark` (a
+  // value of Written()): what one call logged, however full the capture is.
+  static uint64_t Written();
+  static std::vector<LogLine> CapturedSince(uint64_t mark);
   static void SetConsole(bool on);  // tests and tools may silence the console
 };
 

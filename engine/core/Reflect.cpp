@@ -1,19 +1,24 @@
 #include "engine/core/Reflect.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <map>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
 namespace engine {
 namespace {
-struct Registry {
+// The component types of the current engine: filled at boot, closed when play starts.
+struct ComponentCatalog {
   std::map<std::string, std::unique_ptr<TypeInfo>> byName;
   std::map<std::type_index, const TypeInfo*> byType;
 };
-Registry& R() {
-  static Registry r;
-  return r;
+const ComponentCatalog* FindCatalog() {
+  Engine* e = Engine::TryGet();
+  return e ? e->FindService<ComponentCatalog>() : nullptr;
 }
 }  // namespace
 
@@ -29,22 +34,31 @@ const OperationInfo* TypeInfo::FindOperation(const std::string& n) const {
 }
 
 const TypeInfo* ComponentRegistry::Find(const std::string& name) {
-  auto it = R().byName.find(name);
-  return it == R().byName.end() ? nullptr : it->second.get();
+  const ComponentCatalog* c = FindCatalog();
+  if (!c) return nullptr;
+  auto it = c->byName.find(name);
+  return it == c->byName.end() ? nullptr : it->second.get();
 }
 const TypeInfo* ComponentRegistry::Find(std::type_index type) {
-  auto it = R().byType.find(type);
-  return it == R().byType.end() ? nullptr : it->second;
+  const ComponentCatalog* c = FindCatalog();
+  if (!c) return nullptr;
+  auto it = c->byType.find(type);
+  return it == c->byType.end() ? nullptr : it->second;
 }
 void ComponentRegistry::Add(std::unique_ptr<TypeInfo> info) {
-  // Registering twice (every test registers everything) keeps the first table.
-  if (R().byName.count(info->name)) return;
-  R().byType[info->type] = info.get();
-  R().byName[info->name] = std::move(info);
+  Engine& e = Engine::Get();
+  e.RequireBootTime("component type '" + info->name + "'");
+  ComponentCatalog& c = e.Service<ComponentCatalog>();
+  if (c.byName.count(info->name)) throw RegistrationError("component type '" + info->name + "' is registered twice");
+  if (auto it = c.byType.find(info->type); it != c.byType.end())
+    throw RegistrationError("component type '" + info->name + "' is the class registered already as '" + it->second->name + "'");
+  c.byType[info->type] = info.get();
+  c.byName[info->name] = std::move(info);
 }
 std::vector<std::string> ComponentRegistry::Names() {
   std::vector<std::string> out;
-  for (auto& [n, _] : R().byName) out.push_back(n);
+  if (const ComponentCatalog* c = FindCatalog())
+    for (auto& [n, _] : c->byName) out.push_back(n);
   return out;
 }
 
@@ -75,7 +89,84 @@ void BoundCall::CallWith(const Value& eventValue) const {
   }
 }
 
+namespace {
+
+void AppendQuoted(std::string& out, const std::string& text) {
+  out += '"';
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += char(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+void AppendNumber(std::string& out, double d) {
+  if (!std::isfinite(d)) {
+    out += "null";  // what JSON can say of it
+    return;
+  }
+  char buf[64];
+  // Most numbers were floats: print the float's shortest text when it is exactly one.
+  float f = static_cast<float>(d);
+  auto r = static_cast<double>(f) == d ? std::to_chars(buf, buf + sizeof buf, f) : std::to_chars(buf, buf + sizeof buf, d);
+  out.append(buf, r.ptr);
+}
+
+void Append(std::string& out, const Value& v) {
+  if (v.isNull()) out += "null";
+  else if (v.isBool()) out += v.boolean() ? "true" : "false";
+  else if (v.isInt()) out += std::to_string(v.integer());
+  else if (v.isNumber()) AppendNumber(out, v.number());
+  else if (v.isText()) AppendQuoted(out, v.text());
+  else if (v.isList()) {
+    out += '[';
+    for (size_t i = 0; i < v.list().size(); ++i) {
+      if (i) out += ", ";
+      Append(out, v.list()[i]);
+    }
+    out += ']';
+  } else {
+    out += '{';
+    bool first = true;
+    for (const auto& [k, e] : v.map()) {
+      if (!first) out += ", ";
+      first = false;
+      AppendQuoted(out, k);
+      out += ": ";
+      Append(out, e);
+    }
+    out += '}';
+  }
+}
+
+}  // namespace
+
+std::string SceneText(const Value& v) {
+  std::string out;
+  Append(out, v);
+  return out;
+}
+
 namespace detail {
+Value List(std::initializer_list<float> numbers) {
+  Value::List out;
+  for (float n : numbers) out.emplace_back(static_cast<double>(n));
+  return out;
+}
+Value PathOf(const Object* o) { return o ? Value(o->Path()) : Value(); }
 void WrongKind(const char* expected, const Value& v) {
   throw FieldError(std::string("expected ") + expected + ", got " + v.KindName());
 }
@@ -102,6 +193,11 @@ void FieldCodec<Quat>::Set(Quat& f, const Value& v, FieldContext&) {
     f = glm::normalize(Quat(n[3], n[0], n[1], n[2]));
 }
 
+Value FieldCodec<Quat>::Get(const Quat& f) {
+  Vec3 e = EulerFromQuat(f);
+  return detail::List({e.x, e.y, e.z});
+}
+
 static int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -126,6 +222,16 @@ void FieldCodec<Color>::Set(Color& f, const Value& v, FieldContext&) {
   }
   auto n = detail::Floats(v, 3, 4, "a colour [r, g, b, a] or \"#RRGGBB\"");
   f = {n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.0f};
+}
+
+Value FieldCodec<BoundCall>::Get(const BoundCall& f) {
+  Component* c = f.target.Get();
+  Value::Map m;
+  m["target"] = detail::PathOf(c ? &c->object() : nullptr);
+  m["component"] = c && c->typeInfo() ? Value(c->typeInfo()->name) : Value();
+  m["operation"] = f.operation ? Value(f.operation->name) : Value();
+  if (!f.arg.isNull()) m["arg"] = f.arg;
+  return m;
 }
 
 void FieldCodec<BoundCall>::Set(BoundCall& f, const Value& v, FieldContext& ctx) {

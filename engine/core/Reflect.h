@@ -1,15 +1,20 @@
 #pragma once
-// Designer-set fields and bindable operations. A component declares them once:
+// Designer fields and bindable operations. A component declares them once:
 //
 //   static void Describe(engine::Fields<EntrySceneController>& f) {
 //     f.Field("playButton", &EntrySceneController::playButton)
+//      .ReadOnly("progress", &EntrySceneController::progress)
 //      .Operation("NextScene", &EntrySceneController::NextScene);
 //   }
 //
 // and is registered by name with engine::RegisterComponent<EntrySceneController>("EntrySceneController").
 // Scene and template files then set the fields through this table and bind UI events to the
-// operations by name.
+// operations by name. Every field can also be read back as a scene file would write it
+// (scripts and tests compare it); read-only fields are values the component computes, listed
+// so a designer or a test can look at them, and refused in files.
+#include <concepts>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -41,13 +46,28 @@ struct FieldContext {
   Object* Require(const std::string& path) const;  // throws FieldError when unresolved
 };
 
+// static void Set(T& field, const Value& v, FieldContext& ctx), and, for kinds that can be read
+// back, static Value Get(const T& field) giving the value as a scene file writes it.
 template <class T, class Enable = void>
-struct FieldCodec;  // static void Set(T& field, const Value& v, FieldContext& ctx)
+struct FieldCodec;
+
+template <class T>
+concept ReadableField = requires(const T& f) {
+  { FieldCodec<std::remove_cvref_t<T>>::Get(f) } -> std::convertible_to<Value>;
+};
 
 struct FieldInfo {
   std::string name;
+  // Throws FieldError when the value does not fit (always for a read-only field).
   std::function<void(Component&, const Value&, FieldContext&)> set;
+  // Empty when the field's kind cannot be written out.
+  std::function<Value(const Component&)> get;
+  bool readOnly = false;
 };
+
+// A value as a scene file writes it: [1, 0.5, 0], "text", {"key": ...}; a number held as a
+// float prints as its shortest float text (0.1, not 0.100000001).
+std::string SceneText(const Value& v);
 
 struct OperationInfo {
   std::string name;
@@ -65,6 +85,8 @@ struct TypeInfo {
   const OperationInfo* FindOperation(const std::string& n) const;
 };
 
+// The current engine's component types, filled at boot: a name or class registered twice, or a
+// registration once play has started, throws RegistrationError (engine/core/Services.h).
 class ComponentRegistry {
  public:
   static const TypeInfo* Find(const std::string& name);
@@ -81,10 +103,34 @@ class Fields {
   template <class M, class B>
   Fields& Field(const std::string& name, M B::*member) {
     static_assert(std::is_base_of_v<B, T>);
-    info_.fields.push_back({name, [member](Component& c, const Value& v, FieldContext& ctx) {
-                              FieldCodec<M>::Set(static_cast<T&>(c).*member, v, ctx);
-                            }});
+    std::function<Value(const Component&)> get;
+    if constexpr (ReadableField<M>)
+      get = [member](const Component& c) -> Value { return FieldCodec<M>::Get(static_cast<const T&>(c).*member); };
+    info_.fields.push_back({name, Setter(member), std::move(get)});
     return *this;
+  }
+  // A field set through its member and read through an accessor (a value the component keeps
+  // in range, say).
+  template <class M, class B, class R, class B2>
+  Fields& Field(const std::string& name, M B::*member, R (B2::*read)() const) {
+    static_assert(std::is_base_of_v<B, T> && std::is_base_of_v<B2, T>);
+    info_.fields.push_back({name, Setter(member), Getter(read)});
+    return *this;
+  }
+  // A value the component computes: readable, and an error when a file sets it.
+  template <class R, class B>
+  Fields& ReadOnly(const std::string& name, R (B::*read)() const) {
+    static_assert(std::is_base_of_v<B, T>);
+    return AddReadOnly(name, Getter(read));
+  }
+  template <class Fn>
+    requires std::is_invocable_v<const Fn&, const T&>
+  Fields& ReadOnly(const std::string& name, Fn read) {
+    using R = std::invoke_result_t<const Fn&, const T&>;
+    static_assert(ReadableField<R>, "no FieldCodec<R>::Get for this kind");
+    return AddReadOnly(name, [read](const Component& c) -> Value {
+      return FieldCodec<std::remove_cvref_t<R>>::Get(read(static_cast<const T&>(c)));
+    });
   }
 
   template <class B>
@@ -110,6 +156,26 @@ class Fields {
   }
 
  private:
+  template <class M, class B>
+  static std::function<void(Component&, const Value&, FieldContext&)> Setter(M B::*member) {
+    return [member](Component& c, const Value& v, FieldContext& ctx) { FieldCodec<M>::Set(static_cast<T&>(c).*member, v, ctx); };
+  }
+  template <class R, class B>
+  static std::function<Value(const Component&)> Getter(R (B::*read)() const) {
+    static_assert(ReadableField<R>, "no FieldCodec<R>::Get for this kind");
+    return [read](const Component& c) -> Value {
+      return FieldCodec<std::remove_cvref_t<R>>::Get((static_cast<const T&>(c).*read)());
+    };
+  }
+  Fields& AddReadOnly(const std::string& name, std::function<Value(const Component&)> get) {
+    info_.fields.push_back({name,
+                            [name](Component&, const Value&, FieldContext&) {
+                              throw FieldError("'" + name + "' is computed by the component and cannot be set");
+                            },
+                            std::move(get), true});
+    return *this;
+  }
+
   TypeInfo& info_;
 };
 
@@ -145,6 +211,8 @@ namespace detail {
 [[noreturn]] void WrongKind(const char* expected, const Value& v);
 double Number(const Value& v);
 std::vector<float> Floats(const Value& v, size_t minCount, size_t maxCount, const char* what);
+Value List(std::initializer_list<float> numbers);
+Value PathOf(const Object* o);  // the object's path, or null
 }  // namespace detail
 
 template <>
@@ -153,6 +221,7 @@ struct FieldCodec<bool> {
     if (!v.isBool()) detail::WrongKind("a flag (true or false)", v);
     f = v.boolean();
   }
+  static Value Get(bool f) { return f; }
 };
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
@@ -160,6 +229,7 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     if (!v.isInt()) detail::WrongKind("a whole number", v);
     f = static_cast<T>(v.integer());
   }
+  static Value Get(T f) { return static_cast<int64_t>(f); }
 };
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
@@ -167,10 +237,12 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     if (!v.isInt()) detail::WrongKind("a whole number", v);
     f = static_cast<T>(v.integer());
   }
+  static Value Get(T f) { return static_cast<int64_t>(f); }
 };
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static void Set(T& f, const Value& v, FieldContext&) { f = static_cast<T>(detail::Number(v)); }
+  static Value Get(T f) { return static_cast<double>(f); }
 };
 template <>
 struct FieldCodec<std::string> {
@@ -178,6 +250,7 @@ struct FieldCodec<std::string> {
     if (!v.isText()) detail::WrongKind("a text", v);
     f = v.text();
   }
+  static Value Get(const std::string& f) { return f; }
 };
 template <>
 struct FieldCodec<Vec2> {
@@ -185,6 +258,7 @@ struct FieldCodec<Vec2> {
     auto n = detail::Floats(v, 2, 2, "a list of 2 numbers");
     f = {n[0], n[1]};
   }
+  static Value Get(const Vec2& f) { return detail::List({f.x, f.y}); }
 };
 template <>
 struct FieldCodec<Vec3> {
@@ -192,6 +266,7 @@ struct FieldCodec<Vec3> {
     auto n = detail::Floats(v, 3, 3, "a list of 3 numbers");
     f = {n[0], n[1], n[2]};
   }
+  static Value Get(const Vec3& f) { return detail::List({f.x, f.y, f.z}); }
 };
 template <>
 struct FieldCodec<Vec4> {
@@ -199,16 +274,21 @@ struct FieldCodec<Vec4> {
     auto n = detail::Floats(v, 4, 4, "a list of 4 numbers");
     f = {n[0], n[1], n[2], n[3]};
   }
+  static Value Get(const Vec4& f) { return detail::List({f.x, f.y, f.z, f.w}); }
 };
-// Rotation: three Euler angles in degrees, or a quaternion as four numbers x, y, z, w.
+// Rotation: three Euler angles in degrees, or a quaternion as four numbers x, y, z, w. Read back
+// as the Euler angles, each in [0, 360).
 template <>
 struct FieldCodec<Quat> {
   static void Set(Quat& f, const Value& v, FieldContext&);
+  static Value Get(const Quat& f);
 };
-// Colour: [r, g, b] or [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA".
+// Colour: [r, g, b] or [r, g, b, a] in 0..1, or "#RRGGBB" / "#RRGGBBAA". Read back as
+// [r, g, b, a].
 template <>
 struct FieldCodec<Color> {
   static void Set(Color& f, const Value& v, FieldContext&);
+  static Value Get(const Color& f) { return detail::List({f.r, f.g, f.b, f.a}); }
 };
 // Object reference: a path, or null for none.
 template <>
@@ -218,6 +298,7 @@ struct FieldCodec<Ref<Object>> {
     if (!v.isText()) detail::WrongKind("an object path", v);
     f = ctx.Require(v.text());
   }
+  static Value Get(const Ref<Object>& f) { return detail::PathOf(f.Get()); }
 };
 // Component reference: the path of the object that carries it.
 template <class C>
@@ -233,6 +314,10 @@ struct FieldCodec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     }
     f = c;
   }
+  static Value Get(const Ref<C>& f) {
+    C* c = f.Get();
+    return detail::PathOf(c ? &c->object() : nullptr);
+  }
 };
 // Template reference: a resource path.
 template <>
@@ -243,8 +328,10 @@ struct FieldCodec<TemplateRef> {
     f = Resources::LoadTemplate(v.text());
     if (!f) throw FieldError("no template at '" + v.text() + "'");
   }
+  static Value Get(const TemplateRef& f) { return f ? Value(f->path()) : Value(); }
 };
-// Asset reference (materials, sprites, clips, textures...): a resource path.
+// Asset reference (materials, sprites, clips, textures...): a resource path. One made by code
+// and never registered reads as null, like none.
 template <class A>
 struct FieldCodec<std::shared_ptr<A>, std::enable_if_t<!std::is_same_v<A, const Template>>> {
   static void Set(std::shared_ptr<A>& f, const Value& v, FieldContext&) {
@@ -252,6 +339,12 @@ struct FieldCodec<std::shared_ptr<A>, std::enable_if_t<!std::is_same_v<A, const 
     if (!v.isText()) detail::WrongKind("a resource path", v);
     f = Resources::Load<A>(v.text());
     if (!f) throw FieldError("no resource at '" + v.text() + "'");
+  }
+  static Value Get(const std::shared_ptr<A>& f) {
+    if (!f) return Value();
+    for (const std::string& path : Resources::AssetPaths<A>())
+      if (Resources::Load<A>(path) == f) return path;
+    return Value();
   }
 };
 template <class E>
@@ -268,10 +361,19 @@ struct FieldCodec<std::vector<E>> {
     }
     f = std::move(out);
   }
+  static Value Get(const std::vector<E>& f)
+    requires ReadableField<E>
+  {
+    Value::List out;
+    for (const E& e : f) out.push_back(FieldCodec<E>::Get(e));
+    return out;
+  }
 };
+// Read back as {"target": path, "component": name, "operation": name, "arg": ...}.
 template <>
 struct FieldCodec<BoundCall> {
   static void Set(BoundCall& f, const Value& v, FieldContext& ctx);
+  static Value Get(const BoundCall& f);
 };
 
 }  // namespace engine

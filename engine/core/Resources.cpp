@@ -13,9 +13,21 @@
 namespace engine {
 namespace {
 
-std::map<std::string, TemplateRef>& Templates() {
-  static std::map<std::string, TemplateRef> t;
-  return t;
+// What the current engine holds by resource path: templates (filled at boot, closed when play
+// starts), typed assets (cached as they are loaded) and the loaders that make them.
+struct ResourceStore {
+  std::map<std::string, TemplateRef> templates;
+  std::map<std::type_index, std::map<std::string, std::shared_ptr<void>>> assets;
+  std::map<std::type_index, std::function<std::shared_ptr<void>(const std::string&)>> loaders;
+};
+ResourceStore& Store() { return Engine::Get().Service<ResourceStore>(); }
+std::map<std::string, TemplateRef>& Templates() { return Store().templates; }
+
+void AddTemplate(const std::string& path, Template::Assemble assemble) {
+  Engine::Get().RequireBootTime("template '" + path + "'");
+  auto& all = Templates();
+  if (all.count(path)) throw RegistrationError("template '" + path + "' is registered twice");
+  all.emplace(path, std::make_shared<Template>(path, std::move(assemble)));
 }
 
 std::string LastSegment(const std::string& path) {
@@ -29,11 +41,12 @@ Template::Template(std::string path, Assemble assemble)
     : path_(std::move(path)), name_(LastSegment(path_)), assemble_(std::move(assemble)) {}
 
 void Resources::RegisterTemplate(const std::string& path, Template::Assemble assemble) {
-  Templates()[path] = std::make_shared<Template>(path, std::move(assemble));
+  AddTemplate(path, std::move(assemble));
 }
 
 void Resources::RegisterTemplateFolder(const std::string& dir) {
   namespace fs = std::filesystem;
+  Engine::Get().RequireBootTime("template folder '" + dir + "'");
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return;
   for (auto it = fs::recursive_directory_iterator(dir, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -43,7 +56,12 @@ void Resources::RegisterTemplateFolder(const std::string& dir) {
     std::string file = it->path().string();
     // Parsed on first use, then kept; a broken file is an error at that use, naming the file.
     auto cache = std::make_shared<std::shared_ptr<ObjectSpec>>();
-    RegisterTemplate(rel, [file, cache](Scene& scene, Object* parent) -> Object* {
+    if (Templates().count(rel)) {
+      // Designer data never stops the game: the clash is an error line, the file is left out.
+      Log::Error(file + ": left out: template '" + rel + "' is registered twice");
+      continue;
+    }
+    AddTemplate(rel, [file, cache](Scene& scene, Object* parent) -> Object* {
       if (!*cache) *cache = std::make_shared<ObjectSpec>(ParseTemplateFile(file));
       auto roots = BuildObjects({**cache}, scene, parent, file);
       return roots.empty() ? nullptr : roots.front();
@@ -77,19 +95,17 @@ std::string Resources::AssetDir() {
   return DRIVE_ASSET_DIR;
 }
 
-void Resources::Clear() {
-  Templates().clear();
-  Assets().clear();
-  Loaders().clear();
+std::map<std::type_index, std::map<std::string, std::shared_ptr<void>>>& Resources::Assets() { return Store().assets; }
+std::map<std::type_index, std::function<std::shared_ptr<void>(const std::string&)>>& Resources::Loaders() {
+  return Store().loaders;
 }
 
-std::map<std::type_index, std::map<std::string, std::shared_ptr<void>>>& Resources::Assets() {
-  static std::map<std::type_index, std::map<std::string, std::shared_ptr<void>>> a;
-  return a;
-}
-std::map<std::type_index, std::function<std::shared_ptr<void>(const std::string&)>>& Resources::Loaders() {
-  static std::map<std::type_index, std::function<std::shared_ptr<void>(const std::string&)>> l;
-  return l;
+void Resources::AddLoaderFor(std::type_index type, const char* typeName,
+                             std::function<std::shared_ptr<void>(const std::string&)> loader) {
+  Engine::Get().RequireBootTime(std::string("asset loader of ") + typeName);
+  auto& all = Loaders();
+  if (all.count(type)) throw RegistrationError(std::string("asset loader of ") + typeName + " is registered twice");
+  all.emplace(type, std::move(loader));
 }
 
 // ---- instantiation -------------------------------------------------------------------------

@@ -33,11 +33,15 @@ class Template {
 };
 using TemplateRef = std::shared_ptr<const Template>;
 
+// What Resources holds is the current engine's. Templates and loaders are catalogues filled at
+// boot: a path (or loader type) given twice, or a registration once play has started, throws
+// RegistrationError (engine/core/Services.h). Typed assets may be registered at any time.
 class Resources {
  public:
-  // Templates assembled by code; replaces any template at the same path.
+  // Templates assembled by code.
   static void RegisterTemplate(const std::string& path, Template::Assemble assemble);
-  // Every "*.json" below dir registers a template at its relative path without the extension.
+  // Every "*.json" below dir registers a template at its relative path without the extension;
+  // a file whose path is taken already is left out with an error line.
   static void RegisterTemplateFolder(const std::string& dir);
   static TemplateRef LoadTemplate(const std::string& path);  // null when absent
   static std::vector<TemplateRef> LoadAllTemplates(const std::string& folder);
@@ -50,7 +54,7 @@ class Resources {
   }
   template <class A>
   static void AddLoader(std::function<std::shared_ptr<A>(const std::string& path)> loader) {
-    Loaders()[typeid(A)] = [loader](const std::string& p) -> std::shared_ptr<void> { return loader(p); };
+    AddLoaderFor(typeid(A), typeid(A).name(), [loader](const std::string& p) -> std::shared_ptr<void> { return loader(p); });
   }
   template <class A>
   static std::shared_ptr<A> Load(const std::string& path) {
@@ -71,9 +75,10 @@ class Resources {
 
   // The designer data folder (assets/): DRIVE_ASSETS from the environment, else the build's.
   static std::string AssetDir();
-  static void Clear();  // forget everything (tests)
 
  private:
+  static void AddLoaderFor(std::type_index type, const char* typeName,
+                           std::function<std::shared_ptr<void>(const std::string&)> loader);
   static std::map<std::type_index, std::map<std::string, std::shared_ptr<void>>>& Assets();
   static std::map<std::type_index, std::function<std::shared_ptr<void>(const std::string&)>>& Loaders();
 };

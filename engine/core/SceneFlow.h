@@ -24,12 +24,18 @@ class SceneFlow {
   // Builds the named scene and makes it active; false (with an error line) when it cannot.
   bool Switch(const std::string& name, std::shared_ptr<void> prepared = nullptr);
 
+  // Background loads hold their result until this many seconds (unscaled) after they started,
+  // their progress rising evenly meanwhile, so that scripts can watch a loading screen's texts.
+  void SetLoadDelay(double seconds) { loadDelay_ = seconds; }
+
  private:
   Engine& engine_;
   std::unique_ptr<Scene> active_;
   Scene* loading_ = nullptr;
   std::string pendingName_;
   std::vector<std::shared_ptr<AsyncOperation>> async_;
+  double loadDelay_ = 0;
+  bool HeldByDelay(AsyncOperation& op) const;
 };
 
 }  // namespace engine

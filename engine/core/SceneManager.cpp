@@ -1,5 +1,6 @@
 #include "engine/core/SceneManager.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -20,17 +21,28 @@ struct SceneEntry {
   std::string file;         // file scenes
 };
 
-std::map<std::string, SceneEntry>& Entries() {
-  static std::map<std::string, SceneEntry> e;
-  return e;
-}
-std::map<std::string, SceneAssembler>& Assemblies() {
-  static std::map<std::string, SceneAssembler> a;
-  return a;
-}
-Event<Scene&>& LoadedEvent() {
-  static Event<Scene&> e;
-  return e;
+// The scene catalogue of the current engine: filled at boot, closed when play starts.
+struct SceneCatalog {
+  std::map<std::string, SceneEntry> entries;
+  std::map<std::string, SceneAssembler> assemblies;
+  Event<Scene&> loaded;
+};
+SceneCatalog& Catalog() { return Engine::Get().Service<SceneCatalog>(); }
+std::map<std::string, SceneEntry>& Entries() { return Catalog().entries; }
+std::map<std::string, SceneAssembler>& Assemblies() { return Catalog().assemblies; }
+Event<Scene&>& LoadedEvent() { return Catalog().loaded; }
+
+void AddEntry(SceneEntry entry) {
+  Engine::Get().RequireBootTime("scene '" + entry.name + "'");
+  auto& entries = Entries();
+  if (entries.count(entry.name)) throw RegistrationError("scene '" + entry.name + "' is registered twice");
+  if (entry.buildIndex >= 0)
+    for (auto& [n, e] : entries)
+      if (e.buildIndex == entry.buildIndex)
+        throw RegistrationError("scenes '" + n + "' and '" + entry.name + "' have the same build index " +
+                                std::to_string(entry.buildIndex));
+  std::string name = entry.name;
+  entries.emplace(name, std::move(entry));
 }
 
 // What a background load prepares off the main thread: the parsed file.
@@ -49,29 +61,44 @@ void UnknownScene(const std::string& name) {
 // ---- registry ------------------------------------------------------------------------------
 
 void SceneManager::Register(const std::string& name, int buildIndex, SceneAssembler assemble) {
-  Entries()[name] = SceneEntry{name, buildIndex, std::move(assemble), ""};
+  AddEntry(SceneEntry{name, buildIndex, std::move(assemble), ""});
 }
 void SceneManager::RegisterFile(const std::string& name, int buildIndex, const std::string& path) {
-  Entries()[name] = SceneEntry{name, buildIndex, nullptr, path};
+  AddEntry(SceneEntry{name, buildIndex, nullptr, path});
 }
 void SceneManager::RegisterSceneFolder(const std::string& dir) {
   namespace fs = std::filesystem;
+  Engine::Get().RequireBootTime("scene folder '" + dir + "'");
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return;
-  for (auto& entry : fs::directory_iterator(dir, ec)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+  std::vector<fs::path> files;
+  for (auto& entry : fs::directory_iterator(dir, ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());  // the first of two clashing files wins on every machine
+  for (auto& path : files) {
+    std::string name = path.stem().string();
+    int buildIndex = -1;
     try {
-      SceneFileSpec s = ParseSceneFile(entry.path().string());
-      std::string name = s.name.empty() ? entry.path().stem().string() : s.name;
-      RegisterFile(name, s.buildIndex, entry.path().string());
+      SceneFileSpec s = ParseSceneFile(path.string());
+      if (!s.name.empty()) name = s.name;
+      buildIndex = s.buildIndex;
     } catch (const SceneFileError& e) {
       // Registered anyway, so loading it reports the same error where it matters.
       Log::Error(e.what());
-      RegisterFile(entry.path().stem().string(), -1, entry.path().string());
+    }
+    // Designer data never stops the game: a clash is an error line, and the file is left out.
+    try {
+      RegisterFile(name, buildIndex, path.string());
+    } catch (const RegistrationError& e) {
+      Log::Error(path.string() + ": left out: " + e.what());
     }
   }
 }
-void SceneManager::RegisterAssembly(const std::string& name, SceneAssembler assemble) { Assemblies()[name] = std::move(assemble); }
+void SceneManager::RegisterAssembly(const std::string& name, SceneAssembler assemble) {
+  Engine::Get().RequireBootTime("scene assembly '" + name + "'");
+  if (Assemblies().count(name)) throw RegistrationError("scene assembly '" + name + "' is registered twice");
+  Assemblies()[name] = std::move(assemble);
+}
 bool SceneManager::Exists(const std::string& name) { return Entries().count(name) > 0; }
 std::string SceneManager::NameOf(int buildIndex) {
   for (auto& [n, e] : Entries())
@@ -117,6 +144,7 @@ std::shared_ptr<AsyncOperation> SceneFlow::StartAsync(const std::string& name) {
   auto op = std::make_shared<AsyncOperation>();
   op->sceneName_ = name;
   op->startFrame_ = engine_.clock().frameCount;
+  op->startTime_ = engine_.clock().unscaledTime;
   if (!SceneManager::Exists(name)) {
     UnknownScene(name);
     op->abandoned_ = true;
@@ -140,6 +168,7 @@ void SceneFlow::EndOfFrame() {
     if (op->abandoned_ || op->done_) continue;
     auto prep = std::static_pointer_cast<Prepared>(op->preparedData_);
     if (!op->prepared_ && frame > op->startFrame_) {
+      if (HeldByDelay(*op)) continue;
       if (prep->parse.valid()) {
         // Headless runs wait for the parse, so a load takes the same frames every time.
         if (engine_.app().headless) prep->parse.wait();
@@ -181,6 +210,13 @@ void SceneFlow::EndOfFrame() {
     pendingName_.clear();
     Switch(n);
   }
+}
+
+bool SceneFlow::HeldByDelay(AsyncOperation& op) const {
+  double elapsed = engine_.clock().unscaledTime - op.startTime_;
+  if (loadDelay_ <= 0 || elapsed + 1e-9 >= loadDelay_) return false;
+  op.progress_ = 0.9f * float(elapsed / loadDelay_);
+  return true;
 }
 
 bool SceneFlow::Switch(const std::string& name, std::shared_ptr<void> prepared) {

@@ -31,18 +31,23 @@ class AsyncOperation {
   bool prepared_ = false;
   bool abandoned_ = false;
   uint64_t startFrame_ = 0;
+  double startTime_ = 0;  // unscaled seconds
   std::shared_ptr<void> preparedData_;
 };
 
 using SceneAssembler = std::function<void(Scene&)>;
 
+// The registry is the current engine's: filled at boot, closed once play starts. A name or a
+// build index (0 and above) given twice, or a registration after the first frame, throws
+// RegistrationError (engine/core/Services.h).
 class SceneManager {
  public:
   // A scene assembled by code.
   static void Register(const std::string& name, int buildIndex, SceneAssembler assemble);
   // A scene from a file (JSON); it may name assembly functions for what is generated.
   static void RegisterFile(const std::string& name, int buildIndex, const std::string& path);
-  // Every assets/scenes/*.json: its "name" and "buildIndex" come from the file.
+  // Every assets/scenes/*.json: its "name" and "buildIndex" come from the file. Files are taken
+  // in name order; one that clashes with a scene already registered is left out with an error line.
   static void RegisterSceneFolder(const std::string& dir);
   // Named assembly functions that scene files call ("assemble": ["RoadNetwork"]).
   static void RegisterAssembly(const std::string& name, SceneAssembler assemble);

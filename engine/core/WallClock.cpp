@@ -13,6 +13,11 @@ WallClock::TimePoint WallClock::Now(double engineRealSeconds) const {
   return base + shift_;
 }
 
+void WallClock::SetNow(TimePoint now, double engineRealSeconds) {
+  StartAt(now - shift_ -
+          std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(engineRealSeconds)));
+}
+
 WallClock::TimePoint WallClock::Current() {
   Engine* e = Engine::TryGet();
   if (!e) return std::chrono::system_clock::now();

@@ -18,6 +18,8 @@ class WallClock {
   // the shift.
   TimePoint Now(double engineRealSeconds) const;
   void StartAt(TimePoint start) { fixedStart_ = start; fixed_ = true; }
+  // From now on (the engine's real seconds now given) Now() reads `now`, and advances as before.
+  void SetNow(TimePoint now, double engineRealSeconds);
   void FollowSystemClock() { fixed_ = false; }
   bool fixed() const { return fixed_; }
   void Shift(std::chrono::seconds by) { shift_ += by; }

@@ -1,19 +1,26 @@
 #pragma once
-// Internal to engine/physics: the Bullet side of a PhysicsWorld. Nothing outside this folder
-// includes it.
+// Internal to engine/physics: what the parts of a physics world share. Nothing outside this
+// folder includes it. The parts:
+//   BodySync     components joining and leaving; Bullet shapes, bodies and objects built from
+//                them; poses taken in before a step and written out after it
+//   Contacts     trigger pairs and touching pairs after a step, and the calls to listeners
+//   WheelCollider.cpp   the suspension and tyre model
+//   Queries      rays
+//   PhysicsWorld the step, in order, over the parts
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "engine/physics/CharacterController.h"
+#include "engine/core/Math.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/physics/WheelCollider.h"
 
 namespace engine {
+
+class WheelCollider;
 
 inline btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline Vec3 FromBt(const btVector3& v) { return Vec3(v.x(), v.y(), v.z()); }
@@ -33,97 +40,107 @@ constexpr int Sensor = btBroadphaseProxy::SensorTrigger;
 constexpr int Character = btBroadphaseProxy::CharacterFilter;
 }  // namespace group
 
+// The axes a body's constraints leave free, as Bullet's factors.
+inline btVector3 LinearFactor(RigidbodyConstraints c) {
+  return btVector3(HasFlag(c, RigidbodyConstraints::FreezePositionX) ? 0 : 1,
+                   HasFlag(c, RigidbodyConstraints::FreezePositionY) ? 0 : 1,
+                   HasFlag(c, RigidbodyConstraints::FreezePositionZ) ? 0 : 1);
+}
+inline btVector3 AngularFactor(RigidbodyConstraints c) {
+  return btVector3(HasFlag(c, RigidbodyConstraints::FreezeRotationX) ? 0 : 1,
+                   HasFlag(c, RigidbodyConstraints::FreezeRotationY) ? 0 : 1,
+                   HasFlag(c, RigidbodyConstraints::FreezeRotationZ) ? 0 : 1);
+}
+
+// Bullet objects are owned by the state of the component they stand for, and leave the Bullet
+// world they are in when freed.
+struct LeaveWorld {
+  btCollisionWorld* world = nullptr;
+  void operator()(btCollisionObject* o) const {
+    if (world && o->getBroadphaseHandle()) world->removeCollisionObject(o);  // bodies too
+    delete o;
+  }
+};
+using ObjectPtr = std::unique_ptr<btCollisionObject, LeaveWorld>;
+using BodyPtr = std::unique_ptr<btRigidBody, LeaveWorld>;
+using ShapePtr = std::unique_ptr<btCollisionShape>;
+
 // Builds the Bullet shape for a collider's description at a world scale; null for kinds without one.
-btCollisionShape* MakeShape(const ShapeDesc& desc, const Vec3& scale);
+ShapePtr MakeShape(const ShapeDesc& desc, const Vec3& scale);
 // Volume of the shape made from a description (for the centre of mass).
 float ShapeVolume(const ShapeDesc& desc, const Vec3& scale);
 
-struct PhysicsWorldImpl {
-  explicit PhysicsWorldImpl(PhysicsWorld& owner);
-  ~PhysicsWorldImpl();
-
-  PhysicsWorld& owner;
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher;
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world;
-
-  std::vector<Rigidbody*> bodies;
-  std::vector<Collider*> colliders;
-  std::vector<WheelCollider*> wheels;
-  uint32_t nextId = 1;
-  bool structureDirty = true;
-  float stepDt = 0.02f;
-
-  struct TriggerPair {
-    uint64_t key;
-    Collider* trigger;
-    Collider* other;
-    uint32_t triggerId, otherId;
-  };
-  enum class EventKind : uint8_t { Enter, Stay, Exit };
-  struct TriggerEvent {
-    EventKind kind;
-    TriggerPair pair;
-  };
-  struct ContactRecord {
-    uint64_t key;
-    Collider* a;
-    Collider* b;
-    uint32_t aId, bId;
-    ContactPoint point;  // as seen from a
-    float impulse;
-  };
-  std::vector<TriggerPair> pairs;     // inside each other after the last step
-  std::vector<TriggerPair> pairsNow;  // scratch while collecting
-  std::vector<TriggerEvent> events;
-  size_t eventCursor = 0;
-  bool dispatching = false;
-  std::vector<ContactRecord> records;
-  std::vector<ContactPoint> contactsA, contactsB;
-
-  // Membership.
-  Rigidbody* NearestBody(const Collider* c, const Rigidbody* exclude = nullptr) const;
-  void AddBody(Rigidbody* b);
-  void RemoveBody(Rigidbody* b);
-  void AddCollider(Collider* c);
-  void RemoveCollider(Collider* c);
-  void Attach(Rigidbody* b, Collider* c);
-  void Detach(Rigidbody* b, Collider* c);
-
-  // Building the Bullet side.
-  void Flush();
-  void DetectChanges();
-  void Rebuild();
-  void SyncPoses();
-  void MoveOwnObject(Collider* c);
-  void BuildBody(Rigidbody* b);
-  void TearDown(Rigidbody* b);
-  void BuildOwnObject(Collider* c);
-  void DestroyOwnObject(Collider* c);
-  void PlaceAttached(Rigidbody* b);
-  void ApplyBodySettings(Rigidbody* b);
-  void WakeAround(const btCollisionObject* obj);
-  btTransform ColliderWorldTransform(const Collider* c) const;
-
-  // The step.
-  void Step(float dt);
-  void UpdateWheels(float dt);
-  void WriteBack();
-  void CollectContacts();
-  void DispatchTriggers();
-  void DispatchCollisions();
-  void DeliverTrigger(EventKind kind, Collider* trigger, Collider* other);
-  void ExitPairsOf(Collider* c);
-  bool Valid(const Collider* c, uint32_t id) const { return c->registered_ && c->id_ == id && c->world_ == &owner; }
-
-  // Queries.
-  Collider* Resolve(const btCollisionObject* obj, int childIndex) const;
-  bool Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, RaycastHit* closest,
-               std::vector<RaycastHit>* all, uint32_t layerMask, QueryTriggers triggers);
-
-  void DetachAll();
+// A collider's side of the world. BodySync writes it; the other parts read it.
+struct ColliderState {
+  PhysicsWorld* world = nullptr;
+  bool registered = false;  // in the world: seen by contacts and queries
+  bool leaving = false;     // left during a contact dispatch; taken apart when the dispatch ends
+  bool dirty = true;        // its shape and object are built again at the next flush
+  bool queued = false;      // on the world's list of dirty colliders
+  bool loose = false;       // has an object of its own whose pose follows its transform
+  uint32_t id = 0;          // new at every registration; orders and validates pairs
+  Rigidbody* body = nullptr;  // the body this collider is part of
+  ShapePtr shape;
+  ObjectPtr object;           // static, trigger or character object (freed before the shape)
+  Vec3 builtScale{1, 1, 1};
+  uint64_t seenChange = ~0ull;   // the object's transform change count last mirrored
+  Vec3 bodyLocalPos{0, 0, 0};    // pose in the body's centre-of-mass frame
+  Quat bodyLocalRot{1, 0, 0, 0};
 };
+
+// A body's side of the world, with what the body keeps while it has no Bullet body.
+struct BodyState {
+  PhysicsWorld* world = nullptr;
+  bool registered = false;
+  bool leaving = false;
+  bool dirty = true;          // the Bullet body is built again at the next flush
+  bool settingsDirty = true;  // mass, drag, gravity or constraints to hand to Bullet
+  bool queued = false;        // on the world's list of dirty bodies
+  BodyPtr body;
+  ShapePtr compound;          // when the body needs a shape of its own
+  std::vector<Collider*> colliders;  // every collider attached, triggers included
+  std::vector<Collider*> parts;      // compound child index -> collider
+  std::vector<WheelCollider*> wheels;
+  int groundedWheels = 0;
+
+  Vec3 com{0, 0, 0};
+  bool comSet = false;
+
+  // Kept while the Bullet body does not exist, and carried across rebuilds.
+  Vec3 velocity{0, 0, 0}, angularVelocity{0, 0, 0};
+  Vec3 pendingForce{0, 0, 0}, pendingTorque{0, 0, 0};
+  bool sleeping = false;
+
+  // What the Bullet body was given, so that a changed setting touches only what differs.
+  float builtMass = -1, builtDrag = -1, builtAngularDrag = -1, builtDt = 0;
+  bool builtGravity = true, builtKinematic = false;
+  RigidbodyConstraints builtConstraints = RigidbodyConstraints::None;
+  uint64_t seenChange = ~0ull;
+
+  bool hasMovePosition = false, hasMoveRotation = false;
+  Vec3 movePosition{0, 0, 0};
+  Quat moveRotation{1, 0, 0, 0};
+};
+
+inline ColliderState& StateOf(const Collider& c) { return c.physicsState(); }
+inline BodyState& StateOf(const Rigidbody& b) { return b.physicsState(); }
+
+// Whether a collider is in the given world under the id a pair remembered.
+inline bool Live(const Collider* c, uint32_t id, const PhysicsWorld* w) {
+  const ColliderState& s = StateOf(*c);
+  return s.registered && s.id == id && s.world == w;
+}
+
+// What a wheel needs of its world for one step.
+struct WheelStep {
+  btBroadphaseInterface& broadphase;
+  btVector3 gravity;
+  float dt;
+};
+
+// The collider behind a Bullet object and, for a body, its child shape; null when none.
+Collider* ColliderOf(const btCollisionObject* obj, int childIndex);
+
+bool IsCharacter(const Collider* c);
 
 }  // namespace engine

@@ -4,8 +4,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "engine/physics/BulletWorld.h"
+#include "engine/physics/PhysicsWorldImpl.h"
 
 namespace engine {
 
@@ -77,7 +78,7 @@ void CharacterController::Describe(Fields<CharacterController>& f) {
       .Field("minMoveDistance", &CharacterController::minMoveDistance);
 }
 
-ShapeDesc CharacterController::Shape() const { return {ShapeDesc::Kind::Capsule, {radius, height, 1}}; }
+ShapeDesc CharacterController::Shape() const { return {ShapeDesc::Kind::Capsule, {radius.get(), height.get(), 1}}; }
 
 CollisionFlags CharacterController::Move(const Vec3& motion) {
   Transform& t = object().transform();
@@ -87,19 +88,21 @@ CollisionFlags CharacterController::Move(const Vec3& motion) {
     velocity_ = Vec3(0);
     return flags_;
   }
-  if (!world_ || !registered_) {
+  ColliderState& state = physicsState();
+  if (!state.world || !state.registered) {
     t.SetPosition(startObject + motion);
     velocity_ = motion / dt;
     return flags_ = CollisionFlags::None;
   }
-  PhysicsWorldImpl& impl = world_->impl();
-  impl.Flush();
-  if (!object_ || !shape_) {
+  PhysicsWorldImpl& impl = state.world->impl();
+  impl.sync.Flush();
+  btCollisionObject* self = state.object.get();
+  if (!self || !state.shape) {
     t.SetPosition(startObject + motion);
     velocity_ = motion / dt;
     return flags_ = CollisionFlags::None;
   }
-  auto* shape = static_cast<btConvexShape*>(shape_);
+  auto* shape = static_cast<btConvexShape*>(state.shape.get());
   const Vec3 offset = t.TransformPoint(center) - startObject;
   const float skin = std::max(skinWidth, 0.001f);
   const float walkable = std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 90.0f)));
@@ -109,7 +112,7 @@ CollisionFlags CharacterController::Move(const Vec3& motion) {
     SweepResult out;
     if (glm::length(to - from) < 1e-6f) return out;
     btTransform a(upright, ToBt(from)), b(upright, ToBt(to));
-    SweepCallback cb(object_, a.getOrigin(), b.getOrigin());
+    SweepCallback cb(self, a.getOrigin(), b.getOrigin());
     impl.world.convexSweepTest(shape, a, b, cb, 0);
     if (cb.hasHit()) {
       out.hit = true;
@@ -134,9 +137,9 @@ CollisionFlags CharacterController::Move(const Vec3& motion) {
   Vec3 pos = startObject + offset;
   // Out of anything we were put into.
   for (int i = 0; i < 4; ++i) {
-    object_->setWorldTransform(btTransform(upright, ToBt(pos)));
-    OverlapCallback overlap(object_);
-    impl.world.contactTest(object_, overlap);
+    self->setWorldTransform(btTransform(upright, ToBt(pos)));
+    OverlapCallback overlap(self);
+    impl.world.contactTest(self, overlap);
     if (!overlap.any) break;
     pos += FromBt(overlap.push) * 1.01f;
   }
@@ -201,9 +204,9 @@ CollisionFlags CharacterController::Move(const Vec3& motion) {
   if (landedSteep) pos2 = attempt(0, flags, landedSteep);  // the "step" was a slope too steep
 
   t.SetPosition(pos2 - offset);
-  object_->setWorldTransform(btTransform(upright, ToBt(pos2)));
-  impl.world.updateSingleAabb(object_);
-  seenChange_ = t.changeCount();
+  self->setWorldTransform(btTransform(upright, ToBt(pos2)));
+  impl.world.updateSingleAabb(self);
+  state.seenChange = t.changeCount();
   velocity_ = (pos2 - offset - startObject) / dt;
   grounded_ = HasFlag(flags, CollisionFlags::Below);
   flags_ = flags;
@@ -212,7 +215,8 @@ CollisionFlags CharacterController::Move(const Vec3& motion) {
 
 bool CharacterController::SimpleMove(const Vec3& speed) {
   const float dt = Engine::TryGet() && Time::deltaTime() > 0 ? Time::deltaTime() : 0.02f;
-  float g = world_ ? world_->gravity().y : -9.81f;
+  PhysicsWorld* world = physicsState().world ? physicsState().world : object().scene().GetSystem<PhysicsWorld>();
+  float g = world ? world->gravity().y : -9.81f;
   fallSpeed_ += g * dt;
   CollisionFlags f = Move({speed.x * dt, fallSpeed_ * dt, speed.z * dt});
   if (HasFlag(f, CollisionFlags::Below)) fallSpeed_ = 0;

@@ -15,8 +15,8 @@ class CharacterController : public Collider {
   ~CharacterController() override;
 
   // Designer fields (center comes from Collider).
-  float height = 2;
-  float radius = 0.5f;
+  Setting<float> height{this, 2};
+  Setting<float> radius{this, 0.5f};
   float slopeLimit = 45;  // degrees
   float stepOffset = 0.3f;
   float skinWidth = 0.08f;
@@ -35,8 +35,6 @@ class CharacterController : public Collider {
   CollisionFlags collisionFlags() const { return flags_; }
 
  private:
-  friend struct PhysicsWorldImpl;
-
   bool grounded_ = false;
   Vec3 velocity_{0, 0, 0};
   float fallSpeed_ = 0;

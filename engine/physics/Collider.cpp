@@ -6,6 +6,10 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/BulletWorld.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/PhysicsWorldImpl.h"
+#include "engine/physics/WheelCollider.h"
 
 namespace engine {
 
@@ -22,11 +26,11 @@ void CapsuleDims(const ShapeDesc& s, const Vec3& scale, int& axis, float& r, flo
 }
 }  // namespace
 
-btCollisionShape* MakeShape(const ShapeDesc& s, const Vec3& scale) {
+ShapePtr MakeShape(const ShapeDesc& s, const Vec3& scale) {
   switch (s.kind) {
     case ShapeDesc::Kind::Box: {
       Vec3 half = glm::max(glm::abs(s.size * scale) * 0.5f, Vec3(kMinExtent));
-      auto* box = new btBoxShape(ToBt(half));
+      auto box = std::make_unique<btBoxShape>(ToBt(half));
       // Bullet keeps the margin inside the box; small boxes need a smaller one.
       float smallest = std::min({half.x, half.y, half.z});
       box->setMargin(std::min(0.04f, smallest * 0.2f));
@@ -34,16 +38,16 @@ btCollisionShape* MakeShape(const ShapeDesc& s, const Vec3& scale) {
     }
     case ShapeDesc::Kind::Sphere: {
       Vec3 a = glm::abs(scale);
-      return new btSphereShape(std::max(s.size.x * std::max({a.x, a.y, a.z}), kMinExtent));
+      return std::make_unique<btSphereShape>(std::max(s.size.x * std::max({a.x, a.y, a.z}), kMinExtent));
     }
     case ShapeDesc::Kind::Capsule: {
       int axis;
       float r, h;
       CapsuleDims(s, scale, axis, r, h);
       float cylinder = h - 2 * r;
-      if (axis == 0) return new btCapsuleShapeX(r, cylinder);
-      if (axis == 2) return new btCapsuleShapeZ(r, cylinder);
-      return new btCapsuleShape(r, cylinder);
+      if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, cylinder);
+      if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+      return std::make_unique<btCapsuleShape>(r, cylinder);
     }
     case ShapeDesc::Kind::None:
       break;
@@ -81,43 +85,45 @@ Transform& Collision::transform() const { return collider->object().transform();
 
 // ---- Collider ------------------------------------------------------------------------------
 
-Collider::Collider() = default;
+Collider::Collider() : state_(std::make_unique<ColliderState>()) {}
 
 Collider::~Collider() {
-  if (world_ && registered_) world_->Remove(this);
-  delete object_;
-  delete shape_;
+  if (state_->world) state_->world->Release(this);
 }
 
-void Collider::OnAwake() {
-  if (!world_) world_ = object().scene().GetOrAddSystem<PhysicsWorld>();
-}
+bool Collider::inWorld() const { return state_->registered; }
+uint32_t Collider::physicsId() const { return state_->id; }
+
+// The world is kept only while in it: a world goes with its scene.
+void Collider::OnAwake() { object().scene().GetOrAddSystem<PhysicsWorld>(); }
 
 void Collider::OnEnable() {
-  if (!world_) world_ = object().scene().GetOrAddSystem<PhysicsWorld>();
-  if (!registered_) world_->Add(this);
+  if (!state_->registered) object().scene().GetOrAddSystem<PhysicsWorld>()->Add(this);
 }
 
 void Collider::OnDisable() {
-  if (world_ && registered_) world_->Remove(this);
+  if (state_->world) state_->world->Remove(this);
 }
 
 void Collider::OnDestroy() {
-  if (world_ && registered_) world_->Remove(this);
+  if (state_->world) state_->world->Remove(this);
 }
 
-void Collider::OnPhysicsStep() {
-  // A world goes with its scene; an object carried into the next scene joins that scene's world.
-  if (!registered_ && isActiveAndEnabled()) {
-    world_ = object().scene().GetOrAddSystem<PhysicsWorld>();
-    world_->Add(this);
-  }
+void Collider::Rejoin() {
+  if (!state_->registered && isActiveAndEnabled()) object().scene().GetOrAddSystem<PhysicsWorld>()->Add(this);
+}
+
+void Collider::SettingChanged() {
+  if (state_->world)
+    state_->world->impl().sync.ShapeChanged(this);
+  else
+    state_->dirty = true;
 }
 
 Vec3 Collider::WorldPoint(const Vec3& local) const { return object().transform().TransformPoint(local); }
 
 Rigidbody* Collider::attachedRigidbody() const {
-  if (registered_ && world_) return body_;
+  if (state_->registered && state_->world && (!state_->body || StateOf(*state_->body).registered)) return state_->body;
   if (dynamic_cast<const CharacterController*>(this)) return nullptr;
   for (Object* o = &object(); o; o = o->parent())
     for (auto& comp : o->components())

@@ -3,21 +3,21 @@
 // own object or above it and becomes one part of that body's shape; without a body it is static.
 // A trigger collider never collides physically: it reports what enters, stays in and leaves it.
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Reflect.h"
-#include "engine/core/Math.h"
-
-class btCollisionShape;
-class btCollisionObject;
+#include "engine/physics/ContactListener.h"
+#include "engine/physics/Setting.h"
 
 namespace engine {
 
 class PhysicsWorld;
 class Rigidbody;
 class Collider;
+struct ColliderState;
 
 // One point of a touching pair, as seen from the collider that receives the call.
 struct ContactPoint {
@@ -28,7 +28,7 @@ struct ContactPoint {
   Collider* otherCollider = nullptr;
 };
 
-// A touching pair as seen from one side, handed to OnCollisionStay. Valid during the call only.
+// A touching pair as seen from one side, handed to ContactListener::OnCollisionStay. Valid during the call only.
 struct Collision {
   Collider* collider = nullptr;    // the other collider
   Rigidbody* rigidbody = nullptr;  // the other collider's body; null when it is static
@@ -46,16 +46,17 @@ struct ShapeDesc {
   bool operator==(const ShapeDesc&) const = default;
 };
 
-class Collider : public Component {
+// Changing a designer field (or a kind's size) rebuilds the collider at the next physics step.
+class Collider : public Component, protected SettingOwner {
  public:
   Collider();
   ~Collider() override;
 
   // Designer fields.
-  bool isTrigger = false;
-  Vec3 center{0, 0, 0};  // in the object's local space
-  float friction = 0.6f;
-  float bounciness = 0;
+  Setting<bool> isTrigger{this, false};
+  Setting<Vec3> center{this, Vec3(0, 0, 0)};  // in the object's local space
+  Setting<float> friction{this, 0.6f};
+  Setting<float> bounciness{this, 0};
   int layer = 0;  // 0..31; queries filter by a mask of layers
 
   // World axis-aligned box around the collider at its object's current pose.
@@ -67,60 +68,48 @@ class Collider : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
-  void OnPhysicsStep() override;
 
   // Internal state, kept by the physics world.
   virtual ShapeDesc Shape() const = 0;
-  bool inWorld() const { return registered_; }
-  uint32_t physicsId() const { return id_; }
+  bool inWorld() const;
+  uint32_t physicsId() const;
+  ColliderState& physicsState() const { return *state_; }
+  // After its world went with its scene: an object carried into the next scene joins that
+  // scene's world.
+  void Rejoin();
 
  protected:
   // World position of a point given in the object's local space.
   Vec3 WorldPoint(const Vec3& local) const;
+  void SettingChanged() override;
 
  private:
-  friend class PhysicsWorld;
-  friend class CharacterController;
-  friend struct PhysicsWorldImpl;
-
-  PhysicsWorld* world_ = nullptr;
-  bool registered_ = false;
-  bool dirty_ = true;       // the Bullet shape or object must be built again
-  uint32_t id_ = 0;         // new at every registration; orders and validates pairs
-  Rigidbody* body_ = nullptr;  // body this collider is part of
-  btCollisionShape* shape_ = nullptr;   // owned
-  btCollisionObject* object_ = nullptr; // owned: static, trigger or character object
-  ShapeDesc builtShape_;
-  Vec3 builtCenter_{0, 0, 0};
-  Vec3 builtScale_{1, 1, 1};
-  bool builtTrigger_ = false;
-  float builtFriction_ = 0, builtBounciness_ = 0;
-  uint64_t seenChange_ = ~0ull;  // the object's transform change count last mirrored
-  Vec3 bodyLocalPos_{0, 0, 0};   // pose in the body's centre-of-mass frame
-  Quat bodyLocalRot_{1, 0, 0, 0};
+  std::unique_ptr<ColliderState> state_;
 };
 
 class BoxCollider : public Collider {
  public:
-  Vec3 size{1, 1, 1};
+  Setting<Vec3> size{this, Vec3(1, 1, 1)};
   static void Describe(Fields<BoxCollider>& f);
-  ShapeDesc Shape() const override { return {ShapeDesc::Kind::Box, size}; }
+  ShapeDesc Shape() const override { return {ShapeDesc::Kind::Box, size.get()}; }
 };
 
 class SphereCollider : public Collider {
  public:
-  float radius = 0.5f;
+  Setting<float> radius{this, 0.5f};
   static void Describe(Fields<SphereCollider>& f);
-  ShapeDesc Shape() const override { return {ShapeDesc::Kind::Sphere, {radius, 0, 0}}; }
+  ShapeDesc Shape() const override { return {ShapeDesc::Kind::Sphere, {radius.get(), 0, 0}}; }
 };
 
 class CapsuleCollider : public Collider {
  public:
-  float radius = 0.5f;
-  float height = 2;   // end to end, caps included
-  int direction = 1;  // axis: 0 x, 1 y, 2 z
+  Setting<float> radius{this, 0.5f};
+  Setting<float> height{this, 2};   // end to end, caps included
+  Setting<int> direction{this, 1};  // axis: 0 x, 1 y, 2 z
   static void Describe(Fields<CapsuleCollider>& f);
-  ShapeDesc Shape() const override { return {ShapeDesc::Kind::Capsule, {radius, height, float(direction)}}; }
+  ShapeDesc Shape() const override {
+    return {ShapeDesc::Kind::Capsule, {radius.get(), height.get(), float(direction.get())}};
+  }
 };
 
 // The designer fields every collider shares, for the Describe of each kind.

@@ -1,7 +1,8 @@
 #pragma once
 // One Bullet world per scene, added by the first physics component that wakes. Each fixed step it
-// takes poses set from outside, steps Bullet by exactly the step, writes moved bodies back to
-// their transforms, then reports trigger enter / stay / exit and collision stay.
+// builds what changed, takes poses set from outside, runs the wheels, steps Bullet by exactly the
+// step, writes moved bodies back to their transforms, then reports trigger enter / stay / exit
+// and collision stay to contact listeners.
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -41,11 +42,14 @@ class PhysicsWorld : public SceneSystem {
   size_t colliderCount() const;
   size_t triggerPairCount() const;
 
-  // Internal: physics components join and leave.
+  // Internal: physics components join and leave. Leaving during a contact dispatch completes
+  // when the dispatch ends; Release (from a component's destructor) completes it at once.
   void Add(Rigidbody* b);
   void Remove(Rigidbody* b);
   void Add(Collider* c);
   void Remove(Collider* c);
+  void Release(Rigidbody* b);
+  void Release(Collider* c);
   PhysicsWorldImpl& impl() { return *impl_; }
 
  private:

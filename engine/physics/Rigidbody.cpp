@@ -4,7 +4,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
-#include "engine/physics/BulletWorld.h"
+#include "engine/physics/PhysicsWorldImpl.h"
 
 namespace engine {
 
@@ -48,17 +48,6 @@ RigidbodyConstraints ConstraintsFromText(std::string_view text) {
   return out;
 }
 
-btVector3 LinearFactor(RigidbodyConstraints c) {
-  return btVector3(HasFlag(c, RigidbodyConstraints::FreezePositionX) ? 0 : 1,
-                   HasFlag(c, RigidbodyConstraints::FreezePositionY) ? 0 : 1,
-                   HasFlag(c, RigidbodyConstraints::FreezePositionZ) ? 0 : 1);
-}
-btVector3 AngularFactor(RigidbodyConstraints c) {
-  return btVector3(HasFlag(c, RigidbodyConstraints::FreezeRotationX) ? 0 : 1,
-                   HasFlag(c, RigidbodyConstraints::FreezeRotationY) ? 0 : 1,
-                   HasFlag(c, RigidbodyConstraints::FreezeRotationZ) ? 0 : 1);
-}
-
 // World inertia tensor times v, for torques given as angular accelerations.
 btVector3 InertiaTimes(const btRigidBody* b, const btVector3& v) {
   const btMatrix3x3& r = b->getWorldTransform().getBasis();
@@ -89,10 +78,10 @@ void FieldCodec<RigidbodyConstraints>::Set(RigidbodyConstraints& f, const Value&
 
 // ---- Rigidbody -----------------------------------------------------------------------------
 
-Rigidbody::Rigidbody() = default;
+Rigidbody::Rigidbody() : state_(std::make_unique<BodyState>()) {}
 
 Rigidbody::~Rigidbody() {
-  if (world_ && registered_) world_->Remove(this);
+  if (state_->world) state_->world->Release(this);
 }
 
 void Rigidbody::Describe(Fields<Rigidbody>& f) {
@@ -101,141 +90,144 @@ void Rigidbody::Describe(Fields<Rigidbody>& f) {
       .Field("angularDrag", &Rigidbody::angularDrag)
       .Field("useGravity", &Rigidbody::useGravity)
       .Field("isKinematic", &Rigidbody::isKinematic)
-      .Field("constraints", &Rigidbody::constraints);
+      .Field("constraints", &Rigidbody::constraints)
+      .ReadOnly("velocity", &Rigidbody::velocity)
+      .ReadOnly("angularVelocity", &Rigidbody::angularVelocity);
 }
 
-void Rigidbody::OnAwake() {
-  if (!world_) world_ = object().scene().GetOrAddSystem<PhysicsWorld>();
-}
+bool Rigidbody::inWorld() const { return state_->registered; }
+const std::vector<Collider*>& Rigidbody::attachedColliders() const { return state_->colliders; }
+
+// The world is kept only while in it: a world goes with its scene.
+void Rigidbody::OnAwake() { object().scene().GetOrAddSystem<PhysicsWorld>(); }
 
 void Rigidbody::OnEnable() {
-  if (!world_) world_ = object().scene().GetOrAddSystem<PhysicsWorld>();
-  if (!registered_) world_->Add(this);
+  if (!state_->registered) object().scene().GetOrAddSystem<PhysicsWorld>()->Add(this);
 }
 
 void Rigidbody::OnDisable() {
-  if (world_ && registered_) world_->Remove(this);
+  if (state_->world) state_->world->Remove(this);
 }
 
 void Rigidbody::OnDestroy() {
-  if (world_ && registered_) world_->Remove(this);
+  if (state_->world) state_->world->Remove(this);
 }
 
-void Rigidbody::OnPhysicsStep() {
-  if (!registered_ && isActiveAndEnabled()) {
-    world_ = object().scene().GetOrAddSystem<PhysicsWorld>();
-    world_->Add(this);
-  }
+void Rigidbody::Rejoin() {
+  if (!state_->registered && isActiveAndEnabled()) object().scene().GetOrAddSystem<PhysicsWorld>()->Add(this);
+}
+
+void Rigidbody::SettingChanged() {
+  if (state_->world)
+    state_->world->impl().sync.SettingsChanged(this);
+  else
+    state_->settingsDirty = true;
 }
 
 btRigidBody* Rigidbody::Built() const {
-  if (!registered_ || !world_) return nullptr;
-  if (!body_ || dirty_) world_->Flush();
-  return body_;
+  if (!state_->registered || !state_->world) return nullptr;
+  // A force right after a change of mass or constraints already meets the changed body.
+  if (!state_->body || state_->dirty || state_->settingsDirty) state_->world->Flush();
+  return state_->body.get();
 }
 
-void Rigidbody::ApplyFrozenAxes() {
-  btVector3 lin = LinearFactor(constraints), ang = AngularFactor(constraints);
-  velocity_ *= FromBt(lin);
-  angularVelocity_ *= FromBt(ang);
-  if (body_) {
-    body_->setLinearFactor(lin);
-    body_->setAngularFactor(ang);
-    body_->setLinearVelocity(body_->getLinearVelocity() * lin);
-    body_->setAngularVelocity(body_->getAngularVelocity() * ang);
-  }
-}
-
-Vec3 Rigidbody::velocity() const { return body_ ? FromBt(body_->getLinearVelocity()) : velocity_; }
+Vec3 Rigidbody::velocity() const { return state_->body ? FromBt(state_->body->getLinearVelocity()) : state_->velocity; }
 
 void Rigidbody::SetVelocity(const Vec3& v) {
   Vec3 kept = v * FromBt(LinearFactor(constraints));
-  velocity_ = kept;
-  if (body_ && !isKinematic) {
-    body_->setLinearVelocity(ToBt(kept));
-    if (kept != Vec3(0)) body_->activate(true);
+  state_->velocity = kept;
+  if (state_->body && !isKinematic) {
+    state_->body->setLinearVelocity(ToBt(kept));
+    if (kept != Vec3(0)) state_->body->activate(true);
   }
 }
 
-Vec3 Rigidbody::angularVelocity() const { return body_ ? FromBt(body_->getAngularVelocity()) : angularVelocity_; }
+Vec3 Rigidbody::angularVelocity() const {
+  return state_->body ? FromBt(state_->body->getAngularVelocity()) : state_->angularVelocity;
+}
 
 void Rigidbody::SetAngularVelocity(const Vec3& w) {
   Vec3 kept = w * FromBt(AngularFactor(constraints));
-  angularVelocity_ = kept;
-  if (body_ && !isKinematic) {
-    body_->setAngularVelocity(ToBt(kept));
-    if (kept != Vec3(0)) body_->activate(true);
+  state_->angularVelocity = kept;
+  if (state_->body && !isKinematic) {
+    state_->body->setAngularVelocity(ToBt(kept));
+    if (kept != Vec3(0)) state_->body->activate(true);
   }
 }
 
 Vec3 Rigidbody::GetPointVelocity(const Vec3& p) const {
-  if (body_) return FromBt(body_->getVelocityInLocalPoint(ToBt(p) - body_->getCenterOfMassPosition()));
-  return velocity_ + glm::cross(angularVelocity_, p - worldCenterOfMass());
+  if (btRigidBody* rb = state_->body.get())
+    return FromBt(rb->getVelocityInLocalPoint(ToBt(p) - rb->getCenterOfMassPosition()));
+  return state_->velocity + glm::cross(state_->angularVelocity, p - worldCenterOfMass());
 }
 
 Vec3 Rigidbody::centerOfMass() const {
-  if (!comSet_) Built();
-  return com_;
+  if (!state_->comSet) Built();
+  return state_->com;
 }
 
 void Rigidbody::SetCenterOfMass(const Vec3& local) {
-  com_ = local;
-  comSet_ = true;
-  dirty_ = true;
-  if (world_) world_->impl().structureDirty = true;
+  state_->com = local;
+  state_->comSet = true;
+  if (state_->world)
+    state_->world->impl().sync.BodyChanged(this);
+  else
+    state_->dirty = true;
 }
 
 void Rigidbody::ResetCenterOfMass() {
-  comSet_ = false;
-  dirty_ = true;
-  if (world_) world_->impl().structureDirty = true;
+  state_->comSet = false;
+  if (state_->world)
+    state_->world->impl().sync.BodyChanged(this);
+  else
+    state_->dirty = true;
 }
 
 Vec3 Rigidbody::worldCenterOfMass() const {
-  if (body_ && !dirty_) return FromBt(body_->getCenterOfMassPosition());
+  if (state_->body && !state_->dirty) return FromBt(state_->body->getCenterOfMassPosition());
   const Transform& t = object().transform();
-  return t.position() + t.rotation() * com_;
+  return t.position() + t.rotation() * state_->com;
 }
 
 Vec3 Rigidbody::position() const { return object().transform().position(); }
 Quat Rigidbody::rotation() const { return object().transform().rotation(); }
 
 void Rigidbody::MovePosition(const Vec3& p) {
-  if (isKinematic && registered_) {
-    hasMovePosition_ = true;
-    movePosition_ = p;
+  if (isKinematic && state_->registered) {
+    state_->hasMovePosition = true;
+    state_->movePosition = p;
   } else {
     object().transform().SetPosition(p);
   }
 }
 
 void Rigidbody::MoveRotation(const Quat& q) {
-  if (isKinematic && registered_) {
-    hasMoveRotation_ = true;
-    moveRotation_ = glm::normalize(q);
+  if (isKinematic && state_->registered) {
+    state_->hasMoveRotation = true;
+    state_->moveRotation = glm::normalize(q);
   } else {
     object().transform().SetRotation(q);
   }
 }
 
 void Rigidbody::Sleep() {
-  velocity_ = angularVelocity_ = Vec3(0);
-  sleeping_ = true;
-  if (body_ && !isKinematic) {
-    body_->setLinearVelocity(btVector3(0, 0, 0));
-    body_->setAngularVelocity(btVector3(0, 0, 0));
-    body_->setActivationState(ISLAND_SLEEPING);
+  state_->velocity = state_->angularVelocity = Vec3(0);
+  state_->sleeping = true;
+  if (state_->body && !isKinematic) {
+    state_->body->setLinearVelocity(btVector3(0, 0, 0));
+    state_->body->setAngularVelocity(btVector3(0, 0, 0));
+    state_->body->setActivationState(ISLAND_SLEEPING);
   }
 }
 
 void Rigidbody::WakeUp() {
-  sleeping_ = false;
-  if (body_) body_->activate(true);
+  state_->sleeping = false;
+  if (state_->body) state_->body->activate(true);
 }
 
 bool Rigidbody::IsSleeping() const {
-  if (body_) return body_->getActivationState() == ISLAND_SLEEPING;
-  return sleeping_;
+  if (state_->body) return state_->body->getActivationState() == ISLAND_SLEEPING;
+  return state_->sleeping;
 }
 
 void Rigidbody::AddForce(const Vec3& force, ForceMode mode) {

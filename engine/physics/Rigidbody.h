@@ -2,20 +2,22 @@
 // A body moved by the physics world: forces, gravity, contacts. Its shape is made of the colliders
 // on its object and below it (down to the next body). Setting the object's transform teleports it.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Reflect.h"
+#include "engine/physics/Setting.h"
 
 class btRigidBody;
-class btCollisionShape;
 
 namespace engine {
 
 class PhysicsWorld;
 class Collider;
 class WheelCollider;
+struct BodyState;
 
 enum class ForceMode {
   Force,           // newtons, over the next step
@@ -53,20 +55,21 @@ constexpr bool HasFlag(RigidbodyConstraints set, RigidbodyConstraints f) { retur
 template <>
 struct FieldCodec<RigidbodyConstraints> {
   static void Set(RigidbodyConstraints& f, const Value& v, FieldContext&);
+  static Value Get(RigidbodyConstraints f) { return int64_t(f); }
 };
 
-class Rigidbody : public Component {
+class Rigidbody : public Component, protected SettingOwner {
  public:
   Rigidbody();
   ~Rigidbody() override;
 
   // Designer fields; changes take effect at the next physics step.
-  float mass = 1;           // kilograms
-  float drag = 0;           // linear damping per second
-  float angularDrag = 0.05f;
-  bool useGravity = true;
-  bool isKinematic = false;  // moved only by its transform and MovePosition / MoveRotation
-  RigidbodyConstraints constraints = RigidbodyConstraints::None;
+  Setting<float> mass{this, 1};  // kilograms
+  Setting<float> drag{this, 0};  // linear damping per second
+  Setting<float> angularDrag{this, 0.05f};
+  Setting<bool> useGravity{this, true};
+  Setting<bool> isKinematic{this, false};  // moved only by its transform and MovePosition / MoveRotation
+  Setting<RigidbodyConstraints> constraints{this, RigidbodyConstraints::None};
 
   static void Describe(Fields<Rigidbody>& f);
 
@@ -105,47 +108,22 @@ class Rigidbody : public Component {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
-  void OnPhysicsStep() override;
 
   // Internal.
-  bool inWorld() const { return registered_; }
-  const std::vector<Collider*>& attachedColliders() const { return colliders_; }
+  bool inWorld() const;
+  const std::vector<Collider*>& attachedColliders() const;
+  BodyState& physicsState() const { return *state_; }
+  // After its world went with its scene: an object carried into the next scene joins that
+  // scene's world.
+  void Rejoin();
+
+ protected:
+  void SettingChanged() override;
 
  private:
-  friend class PhysicsWorld;
-  friend struct PhysicsWorldImpl;
-
   // The Bullet body, built on demand; null while not in a world.
   btRigidBody* Built() const;
-  void ApplyFrozenAxes();
-
-  PhysicsWorld* world_ = nullptr;
-  bool registered_ = false;
-  bool dirty_ = true;
-  btRigidBody* body_ = nullptr;            // owned
-  btCollisionShape* compound_ = nullptr;   // owned when the body needs a shape of its own
-  std::vector<Collider*> colliders_;       // every collider attached, triggers included
-  std::vector<Collider*> parts_;           // compound child index -> collider
-  std::vector<WheelCollider*> wheels_;
-  int groundedWheels_ = 0;
-
-  Vec3 com_{0, 0, 0};
-  bool comSet_ = false;
-
-  // State kept while the Bullet body does not exist (and carried across rebuilds).
-  Vec3 velocity_{0, 0, 0}, angularVelocity_{0, 0, 0};
-  Vec3 pendingForce_{0, 0, 0}, pendingTorque_{0, 0, 0};
-  bool sleeping_ = false;
-
-  // Values the Bullet body mirrors, to notice designer changes.
-  float builtMass_ = -1, builtDrag_ = -1, builtAngularDrag_ = -1, builtDt_ = 0;
-  bool builtGravity_ = true, builtKinematic_ = false;
-  RigidbodyConstraints builtConstraints_ = RigidbodyConstraints::None;
-  uint64_t seenChange_ = ~0ull;
-
-  bool hasMovePosition_ = false, hasMoveRotation_ = false;
-  Vec3 movePosition_{0, 0, 0};
-  Quat moveRotation_{1, 0, 0, 0};
+  std::unique_ptr<BodyState> state_;
 };
 
 }  // namespace engine

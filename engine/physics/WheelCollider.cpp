@@ -1,10 +1,40 @@
 #include "engine/physics/WheelCollider.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Object.h"
+#include "engine/physics/BulletWorld.h"
+#include "engine/physics/ExactRay.h"
 
 namespace engine {
+
+namespace {
+constexpr float kRollingResistance = 0.015f;
+
+// Effective mass of a body at a point (rel from its centre of mass) along a unit direction.
+float EffectiveMass(const btRigidBody* b, const btVector3& rel, const btVector3& dir) {
+  btVector3 rxd = rel.cross(dir);
+  float inv = b->getInvMass() + rxd.dot(b->getInvInertiaTensorWorld() * rxd);
+  return inv > 1e-9f ? 1.0f / inv : 0.0f;
+}
+
+// The wheel's ray: the closest solid thing that is not its own car or a walking character.
+struct WheelRay : ExactRay {
+  WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* self)
+      : ExactRay(from, to, true), self(self) {}
+  const btCollisionObject* self;
+  bool AcceptObject(const btCollisionObject* obj) override {
+    return obj != self && obj->hasContactResponse() && obj->getUserIndex() != kCharacterObject;
+  }
+};
+
+// The Bullet body a wheel hangs from, or null.
+btRigidBody* CarOf(const WheelCollider& w, Rigidbody*& body) {
+  body = StateOf(w).body;
+  return body ? StateOf(*body).body.get() : nullptr;
+}
+}  // namespace
 
 float WheelFrictionCurve::Evaluate(float slip) const {
   slip = std::abs(slip);
@@ -71,6 +101,201 @@ void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {
   float extension = grounded_ ? extension_ : std::max(suspensionDistance, 0.0f);
   position = t.TransformPoint(center) - t.up() * extension;
   rotation = t.rotation() * AngleAxis(steerAngle, kUp) * AngleAxis(spinDeg_, kRight);
+}
+
+}  // namespace engine
+
+// ---- the wheel pass ------------------------------------------------------------------------
+
+namespace engine {
+
+void WheelCollider::LeaveGround() { grounded_ = false; }
+
+void WheelCollider::StepAll(std::span<WheelCollider* const> wheels, const WheelStep& step) {
+  for (WheelCollider* w : wheels)
+    if (Rigidbody* b = StateOf(*w).body) StateOf(*b).groundedWheels = 0;
+  // A wheel that is driven, or whose inputs changed, wakes its car.
+  for (WheelCollider* w : wheels) w->WakeIfDriven();
+  for (WheelCollider* w : wheels) w->Suspend(step);
+  for (WheelCollider* w : wheels) w->Grip(step);
+}
+
+bool WheelCollider::WakeIfDriven() {
+  bool changed = motorTorque != lastMotor_ || brakeTorque != lastBrake_ || steerAngle != lastSteer_;
+  lastMotor_ = motorTorque;
+  lastBrake_ = brakeTorque;
+  lastSteer_ = steerAngle;
+  Rigidbody* b;
+  btRigidBody* rb = CarOf(*this, b);
+  if (!rb || b->isKinematic || !(changed || motorTorque != 0)) return false;
+  rb->activate(true);
+  return true;
+}
+
+// The suspension: a ray down from the mount, a spring and damper pushing the car up.
+void WheelCollider::Suspend(const WheelStep& step) {
+  Rigidbody* b;
+  btRigidBody* rb = CarOf(*this, b);
+  if (!rb) {
+    grounded_ = false;
+    return;
+  }
+  if (!rb->isActive()) return;  // a sleeping car keeps its last contact
+  BodyState& bs = StateOf(*b);
+  const ColliderState& cs = StateOf(*this);
+  const float g = step.gravity.length();
+  const float travel = std::max(suspensionDistance, 0.0f);
+  const float r = std::max(radius, 0.01f);
+  const btTransform& T = rb->getWorldTransform();
+  btQuaternion q = T.getRotation() * ToBt(cs.bodyLocalRot);
+  btVector3 up = quatRotate(q, btVector3(0, 1, 0));
+  btVector3 mount = T * ToBt(cs.bodyLocalPos);
+  btVector3 forward = quatRotate(q * btQuaternion(btVector3(0, 1, 0), glm::radians(steerAngle)), btVector3(0, 0, 1));
+  mountWorld_ = FromBt(mount);
+  upWorld_ = FromBt(up);
+  forwardWorld_ = FromBt(forward);
+  sprungMass_ = b->mass / float(std::max<size_t>(1, bs.wheels.size()));
+
+  // The ray starts a radius above the mount, so a wheel pushed past full compression still
+  // finds the road.
+  btVector3 from = mount + up * r;
+  btVector3 to = mount - up * (travel + r);
+  WheelRay ray(from, to, rb);
+  ray.Cast(step.broadphase);
+  if (!ray.hasHit()) {
+    grounded_ = false;
+    extension_ = travel;
+    load_ = 0;
+    hit_ = WheelHit{};
+    groundObject_ = nullptr;
+    return;
+  }
+  const float distance = ray.distance - r;  // from the mount
+  const float extension = distance - r;     // below zero: pressed past full compression
+  const float compression = travel - extension;
+  btVector3 normal = ray.normal;
+  btVector3 point = from + ray.direction * ray.distance;
+  const btRigidBody* ground = btRigidBody::upcast(ray.hitObject);
+  btVector3 groundVel = ground && !ground->isStaticObject()
+                            ? ground->getVelocityInLocalPoint(point - ground->getCenterOfMassPosition())
+                            : btVector3(0, 0, 0);
+  btVector3 rel = rb->getVelocityInLocalPoint(point - rb->getCenterOfMassPosition()) - groundVel;
+  const float compressionSpeed = -rel.dot(up);
+  // The preload carries the car's share of its weight at the target position; the spring
+  // and damper work around that point.
+  float force = sprungMass_ * g + spring * (compression - targetPosition * travel) + damper * compressionSpeed;
+  force = std::max(force, 0.0f);
+
+  grounded_ = true;
+  extension_ = std::clamp(extension, 0.0f, travel);
+  load_ = force;
+  groundObject_ = ray.hitObject;
+  hit_.point = FromBt(point);
+  hit_.normal = FromBt(normal);
+  hit_.force = force;
+  hit_.collider = ColliderOf(ray.hitObject, ray.hitChild);
+  ++bs.groundedWheels;
+
+  if (b->isKinematic) return;
+  btVector3 suspension = normal * force;
+  rb->applyForce(suspension, point - rb->getCenterOfMassPosition());
+  if (ground && !ground->isStaticOrKinematicObject()) {
+    auto* g2 = const_cast<btRigidBody*>(ground);
+    g2->applyForce(-suspension, point - g2->getCenterOfMassPosition());
+    g2->activate(true);
+  }
+}
+
+// The tyre: grip along and across the rolling direction within one friction circle, and the
+// wheel's spin.
+void WheelCollider::Grip(const WheelStep& step) {
+  Rigidbody* b;
+  btRigidBody* rb = CarOf(*this, b);
+  if (!rb || !rb->isActive()) return;
+  const float dt = step.dt;
+  const float r = std::max(radius, 0.01f);
+  const float inertia = std::max(0.5f * mass * r * r, 0.01f);
+  const float brake = std::max(brakeTorque, 0.0f);
+
+  if (!grounded_ || b->isKinematic) {
+    float omega = omega_ + motorTorque / inertia * dt;
+    float loss = (brake + wheelDampingRate) / inertia * dt;
+    omega = std::abs(omega) <= loss ? 0.0f : omega - std::copysign(loss, omega);
+    omega_ = omega;
+  } else {
+    btVector3 n = ToBt(hit_.normal);
+    btVector3 fw = ToBt(forwardWorld_);
+    btVector3 f = fw - n * fw.dot(n);
+    if (f.length2() < 1e-8f) f = ToBt(upWorld_).cross(n);  // wheel on its side
+    f.normalize();
+    btVector3 s = n.cross(f);  // to the wheel's right
+    btVector3 contact = ToBt(hit_.point);
+    btVector3 apply = contact + ToBt(upWorld_) * forceAppPointDistance;
+    const btRigidBody* ground = btRigidBody::upcast(static_cast<const btCollisionObject*>(groundObject_));
+    bool groundMoves = ground && !ground->isStaticOrKinematicObject();
+    btVector3 groundVel = ground && !ground->isStaticObject()
+                              ? ground->getVelocityInLocalPoint(contact - ground->getCenterOfMassPosition())
+                              : btVector3(0, 0, 0);
+    btVector3 relPoint = contact - rb->getCenterOfMassPosition();
+    btVector3 v = rb->getVelocityInLocalPoint(relPoint) - groundVel;
+    const float vLong = v.dot(f);
+    const float vLat = v.dot(s);
+    const float share = 1.0f / float(std::max(1, StateOf(*b).groundedWheels));
+    const float mLong = EffectiveMass(rb, relPoint, f) * share;
+    const float mLat = EffectiveMass(rb, relPoint, s) * share;
+    const float load = load_;
+
+    const float slipX = (omega_ * r - vLong) / std::max(std::abs(vLong), 1.0f);
+    const float slipY = std::atan2(std::abs(vLat), std::max(std::abs(vLong), 1.0f));
+    const float maxX = forwardFriction.Evaluate(std::abs(slipX)) * load;
+    const float maxY = sidewaysFriction.Evaluate(slipY) * load;
+
+    // Drive pushes; brakes and rolling resistance resist motion but never more than it takes
+    // to stop the wheel this step, so a car at rest stays at rest.
+    const float drive = motorTorque / r;
+    const float resist = brake / r + kRollingResistance * load;
+    // Stopping also takes this wheel's share of the pull of gravity along the road, or a car
+    // parked on a slope would creep by what gravity adds in each step.
+    const btVector3 gravity = b->useGravity ? step.gravity : btVector3(0, 0, 0);
+    const float stop = -vLong * mLong / dt - gravity.dot(f) * b->mass * share;
+    float fx = drive + std::clamp(stop - drive, -resist, resist);
+    float fy = -vLat * mLat / dt - gravity.dot(s) * b->mass * share;
+    const float wantX = fx;
+
+    // The friction circle (an ellipse when the two grips differ).
+    float ex = maxX > 0 ? fx / maxX : (fx != 0 ? 1e9f : 0.0f);
+    float ey = maxY > 0 ? fy / maxY : (fy != 0 ? 1e9f : 0.0f);
+    float e = ex * ex + ey * ey;
+    bool sliding = e > 1;
+    if (sliding) {
+      float k = 1.0f / std::sqrt(e);
+      fx *= k;
+      fy *= k;
+    }
+    btVector3 tyre = f * fx + s * fy;
+    rb->applyForce(tyre, apply - rb->getCenterOfMassPosition());
+    if (groundMoves) {
+      auto* g2 = const_cast<btRigidBody*>(ground);
+      g2->applyForce(-tyre, apply - g2->getCenterOfMassPosition());
+      g2->activate(true);
+    }
+
+    if (sliding && std::abs(wantX - fx) > 1e-3f) {
+      // What the road could not take spins the wheel up (drive) or locks it (brake).
+      float omega = omega_ + (motorTorque - fx * r) / inertia * dt;
+      float lock = brake / inertia * dt;
+      omega = std::abs(omega) <= lock ? 0.0f : omega - std::copysign(lock, omega);
+      omega_ = omega;
+    } else {
+      omega_ = vLong / r;  // rolling with the road
+    }
+    hit_.forwardDir = FromBt(f);
+    hit_.sidewaysDir = FromBt(s);
+    hit_.forwardSlip = slipX;
+    hit_.sidewaysSlip = std::copysign(slipY, vLat);
+  }
+  rpm_ = omega_ * 60.0f / (2.0f * 3.14159265f);
+  spinDeg_ = std::fmod(spinDeg_ + glm::degrees(omega_ * dt), 360.0f);
 }
 
 }  // namespace engine

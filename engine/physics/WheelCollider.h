@@ -2,9 +2,13 @@
 // A wheel of a car body: a suspension ray cast down the wheel object's local y axis each physics
 // step, a spring and damper pushing the body up, and a tyre that grips along and across its
 // rolling direction within one friction circle. The wheel has no collision shape of its own.
+#include <span>
+
 #include "engine/physics/Collider.h"
 
 namespace engine {
+
+struct WheelStep;
 
 // Grip as a multiple of the wheel's load over slip: full grip (extremumValue) up to
 // extremumSlip, falling to asymptoteValue at asymptoteSlip and beyond. Forward slip is the slip
@@ -22,6 +26,11 @@ template <>
 struct FieldCodec<WheelFrictionCurve> {
   // {"extremumSlip": 0.4, "extremumValue": 1, "asymptoteSlip": 0.8, "asymptoteValue": 0.5, "stiffness": 1}
   static void Set(WheelFrictionCurve& f, const Value& v, FieldContext&);
+  static Value Get(const WheelFrictionCurve& f) {
+    return Value::Map{{"extremumSlip", double(f.extremumSlip)},   {"extremumValue", double(f.extremumValue)},
+                      {"asymptoteSlip", double(f.asymptoteSlip)}, {"asymptoteValue", double(f.asymptoteValue)},
+                      {"stiffness", double(f.stiffness)}};
+  }
 };
 
 // What the wheel stands on, after the last physics step.
@@ -67,8 +76,15 @@ class WheelCollider : public Collider {
   // Where the wheel's visual sits: suspension travel, steering and spin applied.
   void GetWorldPose(Vec3& position, Quat& rotation) const;
 
+  // Internal: the world's wheel pass over its wheels, once per step before Bullet steps, and
+  // what the world tells a wheel that no longer hangs from a body.
+  static void StepAll(std::span<WheelCollider* const> wheels, const WheelStep& step);
+  void LeaveGround();
+
  private:
-  friend struct PhysicsWorldImpl;
+  bool WakeIfDriven();
+  void Suspend(const WheelStep& step);
+  void Grip(const WheelStep& step);
 
   float omega_ = 0;     // spin, rad/s
   float rpm_ = 0;

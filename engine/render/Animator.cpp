@@ -65,6 +65,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromFile(const std::stri
 void Animator::Describe(Fields<Animator>& f) {
   f.Field("controller", &Animator::controller)
       .Field("speed", &Animator::speed)
+      .ReadOnly("currentState", &Animator::currentState)
       .Operation("Play", static_cast<void (Animator::*)(const std::string&)>(&Animator::Play))
       .Operation("SetTrigger", &Animator::SetTrigger)
       .Operation("ResetTrigger", &Animator::ResetTrigger);

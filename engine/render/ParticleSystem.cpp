@@ -22,6 +22,9 @@ void ParticleSystem::Describe(Fields<ParticleSystem>& f) {
       .Field("gravityModifier", &ParticleSystem::gravityModifier)
       .Field("coneAngle", &ParticleSystem::coneAngle)
       .Field("seed", &ParticleSystem::seed)
+      .ReadOnly("isPlaying", &ParticleSystem::isPlaying)
+      .ReadOnly("particleCount", &ParticleSystem::particleCount)
+      .ReadOnly("time", &ParticleSystem::time)
       .Operation("Play", &ParticleSystem::Play)
       .Operation("Stop", &ParticleSystem::Stop);
 }

@@ -18,7 +18,9 @@ void Canvas::Describe(Fields<Canvas>& f) {
       .Field("uiScaleMode", &Canvas::uiScaleMode)
       .Field("referenceResolution", &Canvas::referenceResolution)
       .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-      .Field("scaleFactor", &Canvas::scaleFactor);
+      .Field("scaleFactor", &Canvas::scaleFactor)
+      .ReadOnly("scale", &Canvas::scale)
+      .ReadOnly("size", &Canvas::size);
 }
 
 float Canvas::scale() const {

@@ -36,9 +36,9 @@ struct DrawList {
   void Clear() { commands.clear(); }
 };
 
-// The frame's list, filled during the frame and read by the backend at drawing time. It empties
-// itself on the first use in a new frame (or under a new engine), so it stays readable after
-// the frame until the next one starts.
+// The current engine's list of the frame, filled during the frame and read by the backend at
+// drawing time. It empties itself on the first use in a new frame, so it stays readable after
+// the frame until the next one starts; a new engine starts with an empty one.
 DrawList& FrameDrawList();
 
 }  // namespace engine

@@ -10,17 +10,19 @@
 namespace engine {
 namespace {
 
-GuiSkin& BuiltInSkin() {
-  static GuiSkin s = GuiSkin::BuiltIn();
-  return s;
-}
-
 // The button the pointer went down on, known by its rect and text.
 struct HotControl {
   bool held = false;
   size_t key = 0;
 };
-HotControl g_hot;
+
+// The immediate-mode GUI's state in one engine run.
+struct GuiState {
+  GuiSettings settings;
+  GuiSkin builtIn = GuiSkin::BuiltIn();
+  HotControl hot;
+};
+GuiState& State() { return Engine::Get().Service<GuiState>(); }
 
 size_t ControlKey(const Rect& r, const std::string& text) {
   size_t h = std::hash<std::string>{}(text);
@@ -45,11 +47,12 @@ void Quad(DrawList& out, const Rect& r, Color c, std::shared_ptr<Texture> tex) {
 void DrawStyled(const Rect& r, const std::string& text, const GuiStyle& style, const GuiStyleState& state) {
   if (!Gui::repainting()) return;
   DrawList& out = FrameDrawList();
-  Color bgTint = Multiply(Gui::backgroundColor, Gui::color);
+  const GuiSettings& set = CurrentGuiSettings();
+  Color bgTint = Multiply(set.backgroundColor, set.color);
   if (state.background) Quad(out, r, bgTint, state.background);
   else if (state.backgroundColor.a > 0) Quad(out, r, Multiply(state.backgroundColor, bgTint), nullptr);
   if (text.empty()) return;
-  Quad(out, style.padding.Remove(r), Multiply(Multiply(state.textColor, Gui::contentColor), Gui::color), nullptr);
+  Quad(out, style.padding.Remove(r), Multiply(Multiply(state.textColor, set.contentColor), set.color), nullptr);
   DrawCommand& t = out.commands.back();
   t.kind = DrawCommand::Kind::Text;
   t.text = text;
@@ -82,7 +85,12 @@ GuiSkin GuiSkin::BuiltIn() {
   return s;
 }
 
-GuiSkin& Gui::currentSkin() { return skin ? *skin : BuiltInSkin(); }
+GuiSettings& CurrentGuiSettings() { return State().settings; }
+
+GuiSkin& Gui::currentSkin() {
+  GuiState& s = State();
+  return s.settings.skin ? *s.settings.skin : s.builtIn;
+}
 
 bool Gui::inPass() { return Engine::TryGet() && GuiPass::inPass(); }
 
@@ -104,19 +112,20 @@ bool Gui::Button(const Rect& r, const std::string& text, const GuiStyle& style) 
   const GuiEvent& e = currentEvent();
   const size_t key = ControlKey(r, text);
   const bool inside = r.Contains(e.mousePosition);
-  const bool mine = g_hot.held && g_hot.key == key;
+  HotControl& hot = State().hot;
+  const bool mine = hot.held && hot.key == key;
   switch (e.type) {
     case GuiEventType::MouseDown:
-      if (e.button == 0 && inside) g_hot = {true, key};
+      if (e.button == 0 && inside) hot = {true, key};
       return false;
     case GuiEventType::MouseUp:
       if (e.button != 0 || !mine) return false;
-      g_hot.held = false;
+      hot.held = false;
       return inside;
     case GuiEventType::Repaint:
       // A button that vanished while held must not keep the press for a later one.
-      if (g_hot.held && !Input::GetMouseButton(0)) g_hot.held = false;
-      DrawStyled(r, text, style, mine && g_hot.held ? style.active : style.normal);
+      if (hot.held && !Input::GetMouseButton(0)) hot.held = false;
+      DrawStyled(r, text, style, mine && hot.held ? style.active : style.normal);
       return false;
     default:
       return false;
@@ -126,13 +135,6 @@ bool Gui::Button(const Rect& r, const std::string& text, const GuiStyle& style) 
 void Gui::DrawTexture(const Rect& r, const std::shared_ptr<Texture>& texture) {
   if (!repainting() || !texture) return;
   Quad(FrameDrawList(), r, color, texture);
-}
-
-void Gui::ResetState() {
-  skin.reset();
-  color = contentColor = backgroundColor = Color::White();
-  g_hot = {};
-  BuiltInSkin() = GuiSkin::BuiltIn();
 }
 
 }  // namespace engine

@@ -1,16 +1,17 @@
 #pragma once
 // The immediate-mode GUI: components call these from OnGui, which the engine runs once per GUI
-// event of the frame (engine/core/Gui.h: Layout, the pointer events in order, Repaint). Rects
+// event of the frame (engine/core/GuiPass.h: Layout, the pointer events in order, Repaint). Rects
 // are screen pixels with the origin at the top left, like the events' mouse positions. Drawing
 // adds to the frame's draw list during Repaint events only; the other events only answer
 // input (Button). Not to be confused with Dear ImGui, which only the sdl backend uses.
 //
-// Gui::skin, color, contentColor and backgroundColor are process-wide and stay as set until
-// changed; a component that changes them for its own drawing sets them back afterwards.
+// Gui::skin, color, contentColor and backgroundColor belong to the current engine and stay as
+// set until changed (a new engine starts with the built-in skin and white); a component that
+// changes them for its own drawing sets them back afterwards.
 #include <memory>
 #include <string>
 
-#include "engine/core/Gui.h"
+#include "engine/core/GuiPass.h"
 #include "engine/core/Math.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/Rect.h"
@@ -52,14 +53,36 @@ struct GuiSkin {
   static GuiSkin BuiltIn();
 };
 
+// The settings that Gui's static fields stand for, one set per engine.
+struct GuiSettings {
+  std::shared_ptr<GuiSkin> skin;
+  Color color = Color::White();
+  Color contentColor = Color::White();
+  Color backgroundColor = Color::White();
+};
+GuiSettings& CurrentGuiSettings();
+
+// A setting of the current engine, read and assigned like a plain static field.
+template <class V, V GuiSettings::*Member>
+class GuiSetting {
+ public:
+  operator V() const { return CurrentGuiSettings().*Member; }
+  V get() const { return CurrentGuiSettings().*Member; }
+  GuiSetting& operator=(const V& v) {
+    CurrentGuiSettings().*Member = v;
+    return *this;
+  }
+  GuiSetting& operator=(const GuiSetting& other) { return *this = other.get(); }
+};
+
 class Gui {
  public:
-  static inline std::shared_ptr<GuiSkin> skin;  // null: the built-in skin
-  static inline Color color = Color::White();            // tints everything
-  static inline Color contentColor = Color::White();     // tints text
-  static inline Color backgroundColor = Color::White();  // tints backgrounds
+  static inline GuiSetting<std::shared_ptr<GuiSkin>, &GuiSettings::skin> skin;  // null: the built-in skin
+  static inline GuiSetting<Color, &GuiSettings::color> color;                      // tints everything
+  static inline GuiSetting<Color, &GuiSettings::contentColor> contentColor;        // tints text
+  static inline GuiSetting<Color, &GuiSettings::backgroundColor> backgroundColor;  // tints backgrounds
 
-  // The skin in use: `skin`, or the process-wide built-in one (which may be changed too).
+  // The skin in use: `skin`, or the engine's built-in one (which may be changed too).
   static GuiSkin& currentSkin();
 
   static void Box(const Rect& r, const std::string& text);
@@ -77,9 +100,6 @@ class Gui {
   static bool inPass();
   static const GuiEvent& currentEvent();
   static bool repainting();
-
-  // Back to the built-in skin, white colours and no button held (tests).
-  static void ResetState();
 };
 
 }  // namespace engine

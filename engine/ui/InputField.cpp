@@ -15,6 +15,7 @@ void InputField::Describe(Fields<InputField>& f) {
       .Field("characterLimit", &InputField::characterLimit)
       .Field("onValueChanged", &InputField::onValueChanged)
       .Field("onEndEdit", &InputField::onEndEdit)
+      .ReadOnly("isFocused", &InputField::isFocused)
       .Operation("SetText", &InputField::SetText);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UiFields.h"
 
 namespace engine {
 
@@ -36,7 +37,9 @@ void RectTransform::Describe(Fields<RectTransform>& f) {
       .Field("anchorMax", &RectTransform::anchorMax)
       .Field("pivot", &RectTransform::pivot)
       .Field("anchoredPosition", &RectTransform::anchoredPosition)
-      .Field("sizeDelta", &RectTransform::sizeDelta);
+      .Field("sizeDelta", &RectTransform::sizeDelta)
+      .ReadOnly("rect", &RectTransform::rect)
+      .ReadOnly("position", &RectTransform::position);
 }
 
 UiSpace RectTransform::ScreenSpace() {

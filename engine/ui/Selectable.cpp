@@ -25,6 +25,15 @@ void FieldCodec<ColorBlock>::Set(ColorBlock& f, const Value& v, FieldContext& ct
   f = out;
 }
 
+Value FieldCodec<ColorBlock>::Get(const ColorBlock& f) {
+  return Value::Map{{"normalColor", FieldCodec<Color>::Get(f.normalColor)},
+                    {"highlightedColor", FieldCodec<Color>::Get(f.highlightedColor)},
+                    {"pressedColor", FieldCodec<Color>::Get(f.pressedColor)},
+                    {"selectedColor", FieldCodec<Color>::Get(f.selectedColor)},
+                    {"disabledColor", FieldCodec<Color>::Get(f.disabledColor)},
+                    {"colorMultiplier", FieldCodec<float>::Get(f.colorMultiplier)}};
+}
+
 bool Selectable::IsInteractable() const { return interactable && GroupStateOf(object()).interactable; }
 
 Selectable::State Selectable::currentState() const {

@@ -21,6 +21,7 @@ struct ColorBlock {
 template <>
 struct FieldCodec<ColorBlock> {
   static void Set(ColorBlock& f, const Value& v, FieldContext& ctx);
+  static Value Get(const ColorBlock& f);
 };
 
 class Selectable : public Component, public IPointerDownHandler, public IPointerUpHandler {
@@ -53,7 +54,9 @@ class Selectable : public Component, public IPointerDownHandler, public IPointer
   static void DescribeSelectable(Fields<T>& f) {
     f.Field("interactable", &Selectable::interactable)
         .Field("colors", &Selectable::colors)
-        .Field("targetGraphic", &Selectable::targetGraphic);
+        .Field("targetGraphic", &Selectable::targetGraphic)
+        .ReadOnly("isInteractable", &Selectable::IsInteractable)
+        .ReadOnly("isPointerDown", &Selectable::isPointerDown);
   }
 
  private:

@@ -16,7 +16,8 @@ void Slider::Describe(Fields<Slider>& f) {
       .Field("minValue", &Slider::minValue)
       .Field("maxValue", &Slider::maxValue)
       .Field("wholeNumbers", &Slider::wholeNumbers)
-      .Field("value", &Slider::value_)
+      .Field("value", &Slider::value_, &Slider::value)
+      .ReadOnly("normalizedValue", &Slider::normalizedValue)
       .Field("onValueChanged", &Slider::onValueChanged)
       .Operation("SetValue", &Slider::SetValue);
 }

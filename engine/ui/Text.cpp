@@ -8,7 +8,11 @@ namespace engine {
 
 void Text::Describe(Fields<Text>& f) {
   DescribeGraphic(f);
-  f.Field("text", &Text::text).Field("fontSize", &Text::fontSize).Field("alignment", &Text::alignment);
+  f.Field("text", &Text::text)
+      .Field("fontSize", &Text::fontSize)
+      .Field("alignment", &Text::alignment)
+      .ReadOnly("preferredWidth", &Text::preferredWidth)
+      .ReadOnly("preferredHeight", &Text::preferredHeight);
 }
 
 float Text::preferredWidth() const { return MeasureText(text, float(fontSize)).x; }

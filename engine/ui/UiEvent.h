@@ -116,6 +116,8 @@ struct FieldCodec<E, std::enable_if_t<std::is_base_of_v<UiEventBase, E>>> {
     }
     FieldCodec<std::vector<BoundCall>>::Set(f.persistentCalls, v, ctx);
   }
+  // The calls bound in the file; listeners added at run time are not designer data.
+  static Value Get(const E& f) { return FieldCodec<std::vector<BoundCall>>::Get(f.persistentCalls); }
 };
 
 }  // namespace engine

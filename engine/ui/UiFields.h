@@ -15,12 +15,14 @@ const char* TextAlignName(TextAlign a);
 template <>
 struct FieldCodec<TextAlign> {
   static void Set(TextAlign& f, const Value& v, FieldContext&);
+  static Value Get(TextAlign f) { return TextAlignName(f); }
 };
 
 // [x, y, width, height].
 template <>
 struct FieldCodec<Rect> {
   static void Set(Rect& f, const Value& v, FieldContext&);
+  static Value Get(const Rect& f) { return detail::List({f.x, f.y, f.width, f.height}); }
 };
 
 }  // namespace engine

@@ -2,6 +2,8 @@
 
 #include "engine/core/Object.h"
 
+namespace game {
+
 BasePopup::~BasePopup() = default;
 
 void BasePopup::Display() {
@@ -24,3 +26,5 @@ void BasePopup::Display(const std::string& title, const std::string& description
 void BasePopup::SetSummoner(engine::Object* summoner) { Summoner = summoner; }
 
 void BasePopup::Hide() { object().SetActive(false); }
+
+}  // namespace game

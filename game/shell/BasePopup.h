@@ -9,6 +9,8 @@
 #include "engine/core/Reflect.h"
 #include "engine/ui/Text.h"
 
+namespace game {
+
 class BasePopup : public engine::Component {
  public:
   ~BasePopup() override = 0;  // only derived popups exist
@@ -34,9 +36,14 @@ class BasePopup : public engine::Component {
   // Derived popups describe the base's fields and operations with their own.
   template <class T>
   static void DescribePopup(engine::Fields<T>& f) {
-    f.Field("Title", &BasePopup::Title).Field("Description", &BasePopup::Description).Operation("Hide", &BasePopup::Hide);
+    f.Field("Title", &BasePopup::Title)
+        .Field("Description", &BasePopup::Description)
+        .ReadOnly("Summoner", [](const T& p) { return p.Summoner; })
+        .Operation("Hide", &BasePopup::Hide);
   }
 
  public:
   static void Describe(engine::Fields<BasePopup>& f) { DescribePopup(f); }
 };
+
+}  // namespace game

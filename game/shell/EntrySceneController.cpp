@@ -5,6 +5,8 @@
 #include "game/shell/ProfileStore.h"
 #include "game/shell/SceneNames.h"
 
+namespace game {
+
 namespace {
 // The shortest text that reads back as the same float: 0 -> "0", 45.5 -> "45.5".
 std::string PlainNumber(float v) {
@@ -21,6 +23,7 @@ void LoadingCanvasController::Describe(engine::Fields<LoadingCanvasController>& 
 void EntrySceneController::Describe(engine::Fields<EntrySceneController>& f) {
   f.Field("playButton", &EntrySceneController::playButton)
       .Field("loadingCanvas", &EntrySceneController::loadingCanvas)
+      .ReadOnly("progress", [](const EntrySceneController& c) { return c.asyncOperation ? c.asyncOperation->progress() : 0.0f; })
       .Operation("SetButtonActions", &EntrySceneController::SetButtonActions)
       .Operation("PrepareProgress", &EntrySceneController::PrepareProgress)
       .Operation("NextScene", &EntrySceneController::NextScene);
@@ -62,3 +65,5 @@ engine::Sequence EntrySceneController::LoadSceneAsync(std::string sceneName) {
 void EntrySceneController::NextScene() {
   if (asyncOperation) asyncOperation->allowSceneActivation = true;
 }
+
+}  // namespace game

@@ -11,6 +11,8 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
+namespace game {
+
 // The entry scene's loading panel; the controller drives it.
 class LoadingCanvasController : public engine::Component {
  public:
@@ -34,3 +36,5 @@ class EntrySceneController : public engine::Component {
 
   static void Describe(engine::Fields<EntrySceneController>& f);
 };
+
+}  // namespace game

@@ -5,6 +5,8 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
+namespace game {
+
 // Holds the target until the player presses something after it is ready.
 class PressAnyKeyToContinue : public engine::Component {
  public:
@@ -30,3 +32,5 @@ class ProgressBar : public engine::Component {
 
   static void Describe(engine::Fields<ProgressBar>& f);
 };
+
+}  // namespace game

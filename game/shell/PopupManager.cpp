@@ -1,15 +1,25 @@
 #include "game/shell/PopupManager.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Canvas.h"
 
-engine::Ref<PopupManager> PopupManager::instance;
+namespace game {
+
+namespace {
+// The engine service that holds the manager in use.
+struct PopupManagerInUse {
+  engine::Ref<PopupManager> instance;
+};
+engine::Ref<PopupManager>& InUse() { return engine::Engine::Get().Service<PopupManagerInUse>().instance; }
+}  // namespace
 
 void PopupManager::Describe(engine::Fields<PopupManager>&) {}
 
 PopupManager& PopupManager::Instance() {
+  engine::Ref<PopupManager>& instance = InUse();
   if (!instance) {
     // The manager of the scene that runs now; the one of a scene gone reads as missing.
     instance = engine::FindObjectOfType<PopupManager>();
@@ -19,6 +29,7 @@ PopupManager& PopupManager::Instance() {
 }
 
 void PopupManager::OnAwake() {
+  const engine::Ref<PopupManager>& instance = InUse();
   if (instance && instance.Get() != this) engine::Destroy(&object());
 }
 
@@ -42,3 +53,5 @@ BasePopup* PopupManager::CreatePopup(std::type_index type, const std::string& pa
   copy->SetAsLastSibling();
   return popup;
 }
+
+}  // namespace game

@@ -12,11 +12,14 @@
 #include "engine/core/Reflect.h"
 #include "game/shell/BasePopup.h"
 
+namespace game {
+
 class PopupManager : public engine::Component {
  public:
   std::map<std::type_index, engine::Ref<BasePopup>> cachedPanels;
-  static engine::Ref<PopupManager> instance;
 
+  // The manager in use, held by the current engine: taken at the first access from the open
+  // scene (or made there), and read as missing once its scene is gone.
   static PopupManager& Instance();
 
   void OnAwake() override;
@@ -114,3 +117,5 @@ template <class T>
 void PopupManager::HidePopup() {
   if (T* popup = Cached<T>()) popup->object().SetActive(false);
 }
+
+}  // namespace game

@@ -8,6 +8,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
+namespace game {
+
 namespace {
 
 constexpr int kCarCount = 50;
@@ -191,3 +193,5 @@ bool ProfileStore::MigrateIfNeeded() {
 }
 
 void ProfileStore::SeedRandom(uint32_t seed) { Rng().seed(seed); }
+
+}  // namespace game

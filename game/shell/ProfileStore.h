@@ -8,6 +8,8 @@
 
 #include "engine/core/Math.h"
 
+namespace game {
+
 class ProfileStore {
  public:
   static int32_t ReadInt(const std::string& key);
@@ -37,3 +39,5 @@ class ProfileStore {
   // Makes the random paints of the first-time initialisation repeatable (tests, replays).
   static void SeedRandom(uint32_t seed);
 };
+
+}  // namespace game

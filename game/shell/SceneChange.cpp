@@ -4,20 +4,24 @@
 #include "game/shell/ShellHooks.h"
 #include "platform/loading/LoadingScreenService.h"
 
+namespace game {
+
 void LoadingNext::Describe(engine::Fields<LoadingNext>& f) { f.Operation("LoadScene", &LoadingNext::LoadScene); }
 
 void LoadingNext::LoadScene(std::string map) {
   OnlineHooks::DisconnectIfConnected();
   AdHooks::RemoveBannerTop();
-  engine::LoadingScreenService::Instance().Load(map, false, scenes::kLoadScreen);
+  platform::LoadingScreenService::Instance().Load(map, false, scenes::kLoadScreen);
 }
 
 void Example::Describe(engine::Fields<Example>& f) {
   f.Operation("Loadlevel", &Example::Loadlevel).Operation("Loadlevel2", &Example::Loadlevel2);
 }
 
-void Example::Loadlevel() { engine::LoadingScreenService::Instance().Load(scenes::kBigScene, false, scenes::kLoadScreen); }
+void Example::Loadlevel() { platform::LoadingScreenService::Instance().Load(scenes::kBigScene, false, scenes::kLoadScreen); }
 
 void Example::Loadlevel2() {
-  engine::LoadingScreenService::Instance().Load(scenes::kBigScene, true, scenes::kLoadScreenPressToContinue);
+  platform::LoadingScreenService::Instance().Load(scenes::kBigScene, true, scenes::kLoadScreenPressToContinue);
 }
+
+}  // namespace game

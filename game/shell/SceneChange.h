@@ -5,6 +5,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflect.h"
 
+namespace game {
+
 class LoadingNext : public engine::Component {
  public:
   // Leaves the city for `map`: off the rooms service, banner gone, then behind "LoadScreen".
@@ -20,3 +22,5 @@ class Example : public engine::Component {
 
   static void Describe(engine::Fields<Example>& f);
 };
+
+}  // namespace game

@@ -3,7 +3,11 @@
 #include "game/shell/ShellHooks.h"
 #include "platform/loading/LoadingScreenService.h"
 
+namespace game {
+
 void LaunchScene(const std::string& target) {
   if (AdHooks::InstanceExists()) AdHooks::ShowInterstitial();
-  engine::LoadingScreenService::Instance().Load(target, false, scenes::kLoadScreen);
+  platform::LoadingScreenService::Instance().Load(target, false, scenes::kLoadScreen);
 }
+
+}  // namespace game

@@ -3,6 +3,8 @@
 // designer data (button arguments, destination records).
 #include <string>
 
+namespace game {
+
 namespace scenes {
 inline constexpr const char* kGarage = "Garage";
 inline constexpr const char* kDriveCity = "Drive City";
@@ -14,3 +16,5 @@ inline constexpr const char* kLoadScreenPressToContinue = "LoadScreenPressToCont
 // The common scene change: an interstitial when the ad manager is there, then the target behind
 // "LoadScreen" without waiting, in the same frame (the load does not wait for the ad).
 void LaunchScene(const std::string& target);
+
+}  // namespace game

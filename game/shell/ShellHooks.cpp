@@ -1,9 +1,10 @@
 #include "game/shell/ShellHooks.h"
 
-AdHooks& AdHooks::Get() {
-  static AdHooks hooks;
-  return hooks;
-}
+#include "engine/core/Engine.h"
+
+namespace game {
+
+AdHooks& AdHooks::Get() { return engine::Engine::Get().Service<ShellHooks>().ads; }
 bool AdHooks::InstanceExists() { return Get().instanceExists && Get().instanceExists(); }
 void AdHooks::ShowInterstitial() {
   if (Get().showInterstitial) Get().showInterstitial();
@@ -12,10 +13,9 @@ void AdHooks::RemoveBannerTop() {
   if (Get().DestroyBannerTop) Get().DestroyBannerTop();
 }
 
-OnlineHooks& OnlineHooks::Get() {
-  static OnlineHooks hooks;
-  return hooks;
-}
+OnlineHooks& OnlineHooks::Get() { return engine::Engine::Get().Service<ShellHooks>().online; }
 void OnlineHooks::DisconnectIfConnected() {
   if (Get().Disconnect) Get().Disconnect();
 }
+
+}  // namespace game

@@ -5,34 +5,16 @@
 
 #include "engine/core/Engine.h"
 
-namespace engine {
+namespace platform {
 namespace {
 // The engine holds a load whose activation is not allowed at this progress.
 constexpr float kReadyProgress = 0.9f;
 }  // namespace
 
-LoadingScreenService& LoadingScreenService::Instance() {
-  static LoadingScreenService service;
-  if (Engine* e = Engine::TryGet(); e && service.hookToken_.expired()) {
-    service.Reset();
-    service.HookInto(*e);
-  }
-  return service;
-}
+LoadingScreenService& LoadingScreenService::Instance() { return engine::Engine::Get().Service<LoadingScreenService>(); }
 
-void LoadingScreenService::HookInto(Engine& e) {
-  auto token = std::make_shared<int>(0);
-  hookToken_ = token;
-  e.OnFrameEnd([this, token] { Pump(); });
-}
-
-void LoadingScreenService::Reset() {
-  operation_.reset();
-  target_.clear();
-  waitForActivation_ = false;
-  ready_ = false;
-  waitingForActivation.Clear();
-}
+// The hook goes with the engine, as the service does, and no frame runs once it is gone.
+LoadingScreenService::LoadingScreenService(engine::Engine& e) { e.OnFrameEnd([this] { Pump(); }); }
 
 void LoadingScreenService::Load(const std::string& targetScene, bool waitForActivation,
                                 const std::string& loadingScreenScene) {
@@ -42,8 +24,8 @@ void LoadingScreenService::Load(const std::string& targetScene, bool waitForActi
   waitForActivation_ = waitForActivation;
   ready_ = false;
 
-  SceneManager::LoadScene(loadingScreenScene);
-  operation_ = SceneManager::LoadSceneAsync(targetScene);
+  engine::SceneManager::LoadScene(loadingScreenScene);
+  operation_ = engine::SceneManager::LoadSceneAsync(targetScene);
   // Held even without the wait flag: the service releases it once it is ready, so the loading
   // screen always gets its frames on screen first.
   operation_->allowSceneActivation = false;
@@ -77,4 +59,4 @@ bool LoadingScreenService::isWaitingForActivation() const {
   return loading() && waitForActivation_ && ready_ && !operation_->allowSceneActivation;
 }
 
-}  // namespace engine
+}  // namespace platform

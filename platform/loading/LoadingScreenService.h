@@ -1,7 +1,8 @@
 #pragma once
 // The loading-screen service: shows a named loading-screen scene at once, loads the target
 // scene behind it and switches to the target when it is ready (or, when asked to wait, after
-// Activate()). One instance for the whole run, created on first use.
+// Activate()). One instance for the engine's run, an engine service created on first use and
+// destroyed with the engine; it survives every scene change.
 //
 // It is driven from an end-of-frame hook of the engine rather than from a component: the hook
 // runs after every game call of the frame and right before the engine's own scene switch, so a
@@ -14,10 +15,17 @@
 #include "engine/core/SceneManager.h"
 
 namespace engine {
+class Engine;
+}
+
+namespace platform {
 
 class LoadingScreenService {
  public:
+  // The current engine's service.
   static LoadingScreenService& Instance();
+  explicit LoadingScreenService(engine::Engine& e);  // made by the engine's services
+  LoadingScreenService(const LoadingScreenService&) = delete;
 
   // Replaces the current scene by `loadingScreenScene` (at the end of the frame when called
   // inside one) and loads `targetScene` in the background. A load in progress is abandoned.
@@ -35,21 +43,15 @@ class LoadingScreenService {
   const std::string& targetScene() const { return target_; }
 
   // Raised once per waiting load, when its target is ready.
-  Event<> waitingForActivation;
+  engine::Event<> waitingForActivation;
 
  private:
-  LoadingScreenService() = default;
-  void HookInto(class Engine& e);
-  void Reset();
   void Pump();  // end of every frame
 
-  std::shared_ptr<AsyncOperation> operation_;
+  std::shared_ptr<engine::AsyncOperation> operation_;
   std::string target_;
   bool waitForActivation_ = false;
   bool ready_ = false;
-  // Alive exactly as long as the engine whose frame-end hook holds it; a new engine (a new run
-  // in the same process, as tests do) starts the service afresh.
-  std::weak_ptr<int> hookToken_;
 };
 
-}  // namespace engine
+}  // namespace platform

@@ -40,6 +40,12 @@ TEST(DriveApp, ExitCodes) {
       {"--headless --frames 5 --scene EngineDemo", 0, "scene 'EngineDemo' after 5 frames"},
       {"--bogus", 2, "--bogus"},
       {"--headless --seconds -1", 2, "--seconds"},
+      // huge and not-finite numbers are refused, not turned into a frame count
+      {"--headless --seconds 4e7", 2, "--seconds: seconds are a number from 0 to 86400, got '4e7'"},
+      {"--headless --seconds nan", 2, "got 'nan'"},
+      {"--headless --seconds inf", 2, "got 'inf'"},
+      {"--headless --frames 2.7", 2, "--frames: frames are a whole number"},
+      {"--headless --frames 99999999999999999999", 2, "--frames"},
       {"--headless --frames many", 2, "--frames"},
       {"--headless --scene Nowhere", 2, "no scene named 'Nowhere'"},
       {"--script /no/such/file", 2, "--script"},
@@ -57,6 +63,10 @@ TEST(DriveApp, ScriptsPassOrReportTheirFailingLine) {
   Outcome bad = Drive("--script " + testsupport::Fixture("scripts/fails_on_line_3.script"));
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.out.find("fails_on_line_3.script:3: active scene is 'Entry', expected 'Garage'"), std::string::npos) << bad.out;
+  // A NUL is named in full, not where the message would have been cut.
+  Outcome nul = Drive("--script " + testsupport::Fixture("scripts/nul_on_line_3.script"));
+  EXPECT_EQ(nul.code, 1);
+  EXPECT_NE(nul.out.find("nul_on_line_3.script:3: NUL byte in column 20\n"), std::string::npos) << nul.out;
 }
 
 TEST(DriveApp, ProfileSurvivesRestarts) {

@@ -53,29 +53,29 @@ class TestFields : public Component {
 
 class SceneFiles : public testsupport::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    static bool once = [] {
-      RegisterComponent<TestFields>("TestFields");
-      Resources::RegisterTemplateFolder(testsupport::Fixture("core/resources"));
-      SceneManager::RegisterAssembly("TestGenerated", [](Scene& s) { s.CreateObject("Generated"); });
-      SceneManager::RegisterFile("EveryField", 900, testsupport::Fixture("core/every_field.json"));
-      return true;
-    }();
-    (void)once;
+  void Register() override {
+    EngineTest::Register();
+    RegisterComponent<TestFields>("TestFields");
+    Resources::RegisterTemplateFolder(testsupport::Fixture("core/resources"));
+    SceneManager::RegisterAssembly("TestGenerated", [](Scene& s) { s.CreateObject("Generated"); });
+    SceneManager::RegisterFile("EveryField", testsupport::UnusedBuildIndex(), testsupport::Fixture("core/every_field.json"));
   }
-  // Writes a one-object scene with the given components JSON and tries to load it.
+  // Writes a one-object scene with the given components JSON and tries to load it. The scene
+  // "Broken" is registered once; each call rewrites its file.
   std::string LoadError(const std::string& objectsJson) {
-    std::string path = testsupport::TempDir() + "/broken.json";
-    std::ofstream(path) << R"({"name": "Broken", "objects": )" << objectsJson << "}";
+    if (brokenPath.empty()) {
+      brokenPath = testsupport::TempDir() + "/broken.json";
+      SceneManager::RegisterFile("Broken", testsupport::UnusedBuildIndex(), brokenPath);
+    }
+    std::ofstream(brokenPath) << R"({"name": "Broken", "objects": )" << objectsJson << "}";
     Log::ClearCapture();
-    SceneManager::RegisterFile("Broken", 901, path);
     SceneManager::LoadScene("Broken");
     EXPECT_EQ(SceneManager::activeName(), "Test") << "a broken scene leaves the current one running";
     for (auto& l : Log::Captured())
       if (l.level == LogLevel::Error) return l.text;
     return "";
   }
+  std::string brokenPath;
 };
 
 TEST_F(SceneFiles, EveryKindOfFieldAndReferenceIsSet) {

@@ -248,13 +248,12 @@ TEST_F(PhysicsTest, BoundsAreTheWorldBoxAroundTheRotatedCollider) {
 }
 
 TEST_F(PhysicsTest, BodyKeptAcrossASceneChangeGoesOnInTheNextScenesWorld) {
+  engine::SceneManager::Register("PhysicsNext", 998, [](engine::Scene& s) {
+    s.CreateObject("Floor")->AddComponent<engine::BoxCollider>()->size = {50, 1, 50};
+  });
   auto* box = Box("Keeper", {0, 20, 0});
   engine::DontDestroyOnLoad(box);
   RunSeconds(0.2);
-  if (!engine::SceneManager::Exists("PhysicsNext"))
-    engine::SceneManager::Register("PhysicsNext", 998, [](engine::Scene& s) {
-      s.CreateObject("Floor")->AddComponent<engine::BoxCollider>()->size = {50, 1, 50};
-    });
   engine::SceneManager::LoadScene("PhysicsNext");
   RunFrames(1);
   ASSERT_EQ(scene().name(), "PhysicsNext");

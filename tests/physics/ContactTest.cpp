@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Removals, TriggerRemovalTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Like a map coin: destroys itself when something enters.
-struct SelfDestroyingCoin : engine::Component {
+struct SelfDestroyingCoin : engine::Component, engine::ContactListener {
   int* enters = nullptr;  // outlives the coin
   void OnTriggerEnter(engine::Collider&) override {
     ++*enters;
@@ -157,7 +157,7 @@ TEST_F(TriggerTest, TriggerDestroyedInItsOwnEnterCallStillReachesEveryReceiverTh
   EXPECT_EQ(carLog->exit, 1);
 }
 
-struct ThrowingReceiver : engine::Component {
+struct ThrowingReceiver : engine::Component, engine::ContactListener {
   void OnTriggerEnter(engine::Collider&) override { throw std::runtime_error("broken gate"); }
 };
 
@@ -194,6 +194,73 @@ TEST_F(TriggerTest, TriggerAddedAroundARestingBodyNoticesIt) {
   zone->transform().SetPosition({20, 1, 0});
   RunSeconds(0.1);
   EXPECT_EQ(log->exit, 1);
+}
+
+// Takes another box away from inside its own collision call, the way a game removes a car it
+// crashed into, and looks for it with a ray at once.
+struct Remover : engine::Component, engine::ContactListener {
+  engine::Object* victim = nullptr;
+  bool seenByRayAfter = true;
+  int victimCallsAtRemoval = -1;
+  void OnCollisionStay(const engine::Collision&) override {
+    if (!victim) return;
+    victimCallsAtRemoval = victim->GetComponent<ContactLog>()->collisionStay;
+    Vec3 above = victim->transform().position() + Vec3(0, 2, 0);
+    engine::Destroy(victim);
+    engine::RaycastHit hit;
+    seenByRayAfter = engine::Physics::Raycast(above, {0, -1, 0}, 5, hit) && hit.object() == victim;
+    victim = nullptr;
+  }
+};
+
+TEST_F(PhysicsTest, BoxDestroyedDuringTheCollisionCallsIsGoneAtOnceAndTheOthersStillHear) {
+  Ground();
+  auto* remover = Box("Remover", {-3, 0.5f, 0});
+  auto* victim = Box("Victim", {0, 0.5f, 0});
+  auto* bystander = Box("Bystander", {3, 0.5f, 0});
+  victim->AddComponent<ContactLog>();
+  auto* bystanderLog = bystander->AddComponent<ContactLog>();
+  RunSeconds(0.5);
+  const size_t colliders = World().colliderCount();
+  const int bystanderCalls = bystanderLog->collisionStay;
+  remover->AddComponent<Remover>()->victim = victim;
+  RunSeconds(0.05);
+
+  const Remover* r = remover->GetComponent<Remover>();
+  ASSERT_GE(r->victimCallsAtRemoval, 0);
+  EXPECT_FALSE(r->seenByRayAfter);  // queries no longer see it, within the same dispatch
+  EXPECT_EQ(World().colliderCount(), colliders - 1);
+  EXPECT_GT(bystanderLog->collisionStay, bystanderCalls);
+  RunSeconds(0.5);
+  EXPECT_NEAR(bystander->transform().position().y, 0.5f, 0.02f);
+  EXPECT_EQ(World().bodyCount(), 2u);
+}
+
+// Switches its own collider off and on again inside its collision call.
+struct Flicker : engine::Component, engine::ContactListener {
+  bool done = false;
+  void OnCollisionStay(const engine::Collision&) override {
+    if (done) return;
+    done = true;
+    auto* c = GetComponent<engine::BoxCollider>();
+    c->SetEnabled(false);
+    c->SetEnabled(true);
+  }
+};
+
+TEST_F(PhysicsTest, ColliderSwitchedOffAndOnWithinACallStaysInTheWorld) {
+  Ground();
+  auto* box = Box("Box", {0, 0.5f, 0});
+  RunSeconds(0.5);
+  const size_t colliders = World().colliderCount();
+  box->AddComponent<Flicker>();
+  RunSeconds(1);
+  ASSERT_TRUE(box->GetComponent<Flicker>()->done);
+  EXPECT_EQ(World().colliderCount(), colliders);
+  EXPECT_NEAR(box->transform().position().y, 0.5f, 0.02f);  // still standing on the ground
+  auto* log = box->AddComponent<ContactLog>();
+  RunSeconds(0.2);
+  EXPECT_GT(log->collisionStay, 0);
 }
 
 TEST_F(PhysicsTest, RestingBodyGetsCollisionStayWithNormalsPointingAtEachSide) {

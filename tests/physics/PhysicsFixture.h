@@ -8,6 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ContactListener.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
@@ -20,7 +21,7 @@ using engine::Vec3;
 
 // Counts the contact calls of its object and remembers who they came from. Names are read
 // inside the calls, so a freed collider handed out would show up under the address sanitizer.
-struct ContactLog : engine::Component {
+struct ContactLog : engine::Component, engine::ContactListener {
   int enter = 0, stay = 0, exit = 0, collisionStay = 0;
   std::vector<std::string> exitedBy;
   std::string lastOther;

@@ -24,8 +24,8 @@ class Probe : public Component {
 
 class AnimationAndVisibility : public testsupport::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
+  void Register() override {
+    EngineTest::Register();
     RegisterComponent<Probe>("RenderProbe");
   }
   // An object with an animator whose states are built in code: Intro (0.5 s, then Idle) ->

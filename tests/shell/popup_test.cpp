@@ -1,8 +1,8 @@
 // Popups: the manager's single instance per scene, creation from templates by class name,
-// caching, the fixed order of a show, summoners, missing templates, and the wait popup.
+// caching, what each show puts on screen (texts, colours, the buttons' summoner and the
+// caller's callback), missing templates, and the wait popup's buttons.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,8 +12,10 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/shell/PopupManager.h"
@@ -22,68 +24,58 @@
 #include "tests/support/TestSupport.h"
 
 using namespace engine;
+using namespace game;
 
 namespace {
 
-std::vector<std::string> g_calls;
-
-// Records every step of a show, with the summoner as ClearCallbacks sees it.
-class RecordingPopup : public BasePopup {
+// An offer panel made the way the game's popups are: ClearCallbacks drops its button's
+// listeners and binds a fresh one that acts on the summoner and the price as they stand.
+class OfferPopup : public BasePopup {
  public:
-  using BasePopup::Display;
-  void Display() override {
-    g_calls.push_back("Display()");
-    BasePopup::Display();
-  }
-  void Display(const std::string& t, const std::string& d) override {
-    g_calls.push_back("Display(" + t + "," + d + ")");
-    BasePopup::Display(t, d);
-  }
-  void Display(const std::string& t, const std::string& d, const Color& tc, const Color& dc) override {
-    g_calls.push_back(tc == Color::White() && dc == Color::White() ? "Display(colours white)" : "Display(colours other)");
-    BasePopup::Display(t, d, tc, dc);
-  }
+  Ref<Button> go;
+  std::string price = "free";      // set by callers through the show's callback
+  std::vector<std::string> taken;  // what each press of "Go" acted on
+  std::vector<std::string> shown;  // the title each show presented, seen from OnShow
+
   void ClearCallbacks() override {
-    ++rebinds;
-    g_calls.push_back("ClearCallbacks(" + (Summoner ? Summoner->name() : std::string("none")) + ")");
+    go->onClick.RemoveAllListeners();
+    Ref<Object> summoner = Summoner;
+    std::string p = price;
+    go->onClick.AddListener([this, summoner, p] { taken.push_back((summoner ? summoner->name() : "nobody") + " " + p); });
   }
-  void SetSummoner(Object* s) override {
-    g_calls.push_back("SetSummoner");
-    BasePopup::SetSummoner(s);
-  }
-  int rebinds = 0;
 
  protected:
-  void OnShow() override { g_calls.push_back("OnShow"); }
+  void OnShow() override { shown.push_back(object().activeSelf() && Title ? Title->text : "(hidden)"); }
 };
 
 // A popup class with no template anywhere.
 class OrphanPopup : public BasePopup {};
 
-class PopupTest : public testsupport::EngineTest {
+class PopupTest : public testsupport::GameTest {
  protected:
-  void SetUp() override {
-    static std::once_flag once;
-    std::call_once(once, [] {
-      RegisterComponent<RecordingPopup>("RecordingPopup");
-      RegisterComponent<OrphanPopup>("OrphanPopup");
-      Resources::RegisterTemplate("RecordingPopup", [](Scene& s, Object* parent) {
-        Object* root = s.CreateObject("RecordingPopup", parent);
-        root->AddComponent<RectTransform>();
-        auto* p = root->AddComponent<RecordingPopup>();
-        Object* title = s.CreateObject("Title", root);
-        p->Title = title->AddComponent<Text>();
-        return root;  // no Description label: that text is skipped
-      });
+  void Register() override {
+    GameTest::Register();
+    RegisterComponent<OfferPopup>("OfferPopup");
+    RegisterComponent<OrphanPopup>("OrphanPopup");
+    Resources::RegisterTemplate("OfferPopup", [](Scene& s, Object* parent) {
+      Object* root = s.CreateObject("OfferPopup", parent);
+      root->AddComponent<RectTransform>();
+      auto* p = root->AddComponent<OfferPopup>();
+      Object* title = s.CreateObject("Title", root);
+      title->AddComponent<RectTransform>();
+      p->Title = title->AddComponent<Text>();
+      p->Title->text = "Offer";
+      Object* go = s.CreateObject("Go", root);
+      go->AddComponent<RectTransform>();
+      go->AddComponent<Image>();
+      p->go = go->AddComponent<Button>();
+      return root;  // no Description label: that text is skipped
     });
-    EngineTest::SetUp();
-    g_calls.clear();
+  }
+  void SetUp() override {
+    GameTest::SetUp();
     canvas = MakeCanvas("Canvas");
     scene().CreateObject("Hud", canvas);
-  }
-  void TearDown() override {
-    AdHooks::Get() = AdHooks{};
-    EngineTest::TearDown();
   }
   Object* MakeCanvas(const std::string& name) {
     Object* o = scene().CreateObject(name);
@@ -128,37 +120,63 @@ TEST_F(PopupTest, TwoShowsMakeOnePanelOnTopOfTheCanvasWithTheNewTexts) {
   EXPECT_EQ(popup->Summoner.Get(), pump) << "a show without a summoner keeps the last one";
 }
 
-TEST_F(PopupTest, EachShowRunsCallbackSummonerRebindAndDisplayInThatOrder) {
+TEST_F(PopupTest, EachShowPresentsItsTextsAndButtonsThatActOnItsSummonerAndCallback) {
   Object* first = scene().CreateObject("First");
   Object* second = scene().CreateObject("Second");
   auto& manager = PopupManager::Instance();
-  auto callback = [](RecordingPopup*) { g_calls.push_back("callback"); };
+  // The callback runs before the show: it sees the popup as the last show left it, and what it
+  // sets is what this show's buttons act on.
+  std::vector<std::string> seenByCallback;
+  auto pricedAt = [&](const char* price) {
+    return std::function<void(OfferPopup*)>([&, price](OfferPopup* p) {
+      seenByCallback.push_back(p->Title->text);
+      p->price = price;
+    });
+  };
   struct Case {
     const char* label;
     std::function<void()> show;
-    std::vector<std::string> expected;
+    const char* title;     // on screen after the show
+    const char* pressGo;   // what the button then acts on
+    const char* callback;  // the title the callback saw; null: no callback
   };
   std::vector<Case> cases = {
-      {"no texts", [&] { manager.ShowPopup<RecordingPopup>(true, callback); },
-       {"callback", "ClearCallbacks(none)", "Display()", "OnShow"}},
-      {"summoner", [&] { manager.ShowPopup<RecordingPopup>("T", "D", first, callback); },
-       {"callback", "SetSummoner", "ClearCallbacks(First)", "Display(colours white)", "Display(T,D)", "OnShow"}},
-      {"texts only", [&] { manager.ShowPopup<RecordingPopup>("T2", "D2", callback); },
-       {"callback", "ClearCallbacks(First)", "Display(colours white)", "Display(T2,D2)", "OnShow"}},
-      {"other summoner, no callback", [&] { manager.ShowPopup<RecordingPopup>("T3", "D3", second); },
-       {"SetSummoner", "ClearCallbacks(Second)", "Display(colours white)", "Display(T3,D3)", "OnShow"}},
+      {"texts and summoner", [&] { manager.ShowPopup<OfferPopup>("Teleport", "To the docks", first, pricedAt("500")); },
+       "Teleport", "First 500", "Offer"},
+      {"texts only: the summoner stays", [&] { manager.ShowPopup<OfferPopup>("Refuel", "Full tank", pricedAt("60")); },
+       "Refuel", "First 60", "Teleport"},
+      {"another summoner, no callback", [&] { manager.ShowPopup<OfferPopup>("Park", "Level 2", second); },
+       "Park", "Second 60", nullptr},
+      {"no texts: the last ones stay", [&] { manager.ShowPopup<OfferPopup>(true, pricedAt("0")); },
+       "Park", "Second 0", "Park"},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.label);
-    g_calls.clear();
+    manager.HidePopup<OfferPopup>();
+    seenByCallback.clear();
     c.show();
-    EXPECT_EQ(g_calls, c.expected);
+    auto* popup = manager.Cached<OfferPopup>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->object().activeInHierarchy());
+    EXPECT_EQ(popup->Title->text, c.title);
+    EXPECT_EQ(popup->shown.back(), c.title) << "the show is complete when the popup's own hook runs";
+    EXPECT_EQ(seenByCallback, c.callback ? std::vector<std::string>{c.callback} : std::vector<std::string>{});
+    popup->taken.clear();
+    ASSERT_TRUE(PressUiObject(popup->go->object()));
+    EXPECT_EQ(popup->taken, std::vector<std::string>{c.pressGo}) << "one fresh binding a show, none left from before";
   }
-  auto* popup = manager.Cached<RecordingPopup>();
+  EXPECT_EQ(CountOf("OfferPopup(Clone)"), 1u);
+}
+
+TEST_F(PopupTest, ShowsKeepTheTemplatesTextColours) {
+  auto& manager = PopupManager::Instance();
+  manager.ShowPopup<WaitActionPopup>("Please wait", "Filling up");
+  auto* popup = manager.Cached<WaitActionPopup>();
   ASSERT_NE(popup, nullptr);
-  EXPECT_EQ(popup->rebinds, 4) << "every show rebinds";
-  EXPECT_EQ(popup->Title->text, "T3");
-  EXPECT_EQ(CountOf("RecordingPopup(Clone)"), 1u);
+  // The shows pass white for both texts; the designer's colours are what the player sees.
+  EXPECT_EQ(popup->Title->color, Color(1, 1, 1, 1));
+  EXPECT_EQ(popup->Description->color, Color(0xD8 / 255.0f, 0xDE / 255.0f, 0xE9 / 255.0f, 1));
+  EXPECT_EQ(popup->Description->text, "Filling up");
 }
 
 TEST_F(PopupTest, TheInstanceIsFoundOrCreatedAndASecondManagerRemovesItself) {
@@ -214,6 +232,7 @@ TEST_F(PopupTest, ASceneChangeStartsWithANewManagerAndCreatesThePopupAnew) {
 
 TEST_F(PopupTest, WaitPopupButtonsPlayTheSummonersSoundAskForAnAdAndHide) {
   int ads = 0;
+  AdHooks::Get().instanceExists = [] { return true; };
   AdHooks::Get().showInterstitial = [&] { ++ads; };
   Object* silent = scene().CreateObject("Silent");
   Object* loud = scene().CreateObject("Loud");
@@ -242,9 +261,37 @@ TEST_F(PopupTest, WaitPopupButtonsPlayTheSummonersSoundAskForAnAdAndHide) {
   ASSERT_TRUE(PressUiObject(*panel.FindChild("Window/Hide")));
   EXPECT_FALSE(panel.activeSelf());
   EXPECT_EQ(ads, 1);
+}
 
-  AdHooks::Get() = AdHooks{};
-  popup->ActivateAds();  // no ad manager yet: nothing happens
+TEST_F(PopupTest, ActivateAdsAsksTheAdManagerForOneInterstitialAndDoesNothingElse) {
+  struct Case {
+    const char* label;
+    bool installed;  // the ad manager installed its hooks
+    bool instance;   // its single instance is alive
+    int interstitials;
+  };
+  for (Case c : {Case{"ad manager present", true, true, 1}, Case{"its instance gone", true, false, 0},
+                 Case{"no ad manager", false, false, 0}}) {
+    SCOPED_TRACE(c.label);
+    int asked = 0;
+    AdHooks::Get() = AdHooks{};
+    if (c.installed) {
+      AdHooks::Get().instanceExists = [&c] { return c.instance; };
+      AdHooks::Get().showInterstitial = [&] { ++asked; };
+    }
+    auto& manager = PopupManager::Instance();
+    manager.ShowPopup<WaitActionPopup>("Wait", "Loading the ad");
+    auto* popup = manager.Cached<WaitActionPopup>();
+    ASSERT_NE(popup, nullptr);
+    Log::ClearCapture();
+    popup->ActivateAds();
+    EXPECT_EQ(asked, c.interstitials);
+    // Hiding is the template's business: the call itself leaves the panel as it was.
+    EXPECT_TRUE(popup->object().activeSelf());
+    EXPECT_EQ(popup->Title->text, "Wait");
+    EXPECT_EQ(SceneManager::activeName(), "Test");
+    EXPECT_EQ(Log::Count(LogLevel::Error, ""), 0u);
+  }
 }
 
 }  // namespace

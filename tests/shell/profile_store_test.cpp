@@ -20,6 +20,7 @@ namespace {
 using engine::Color;
 using engine::Log;
 using engine::LogLevel;
+using game::ProfileStore;
 
 // Keeps the keys in the order they were written.
 class RecordingPreferences : public engine::SqlitePreferences {

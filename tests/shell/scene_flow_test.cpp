@@ -3,10 +3,8 @@
 // button-bound scene changes with their ad and online calls.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/Input.h"
@@ -26,28 +24,25 @@
 #include "tests/support/TestSupport.h"
 
 using namespace engine;
+using namespace game;
+using platform::LoadingScreenService;
 
 namespace {
 
-class SceneFlowTest : public testsupport::EngineTest {
+// Headless, a background load takes the same frames on every run (the simulated clock): the
+// helpers wait for states rather than counts of frames, within a bound of simulated time.
+constexpr int kMaxLoadFrames = 600;  // 10 s at 60 frames a second
+
+class SceneFlowTest : public testsupport::GameTest {
  protected:
-  void TearDown() override {
-    AdHooks::Get() = AdHooks{};
-    OnlineHooks::Get() = OnlineHooks{};
-    EngineTest::TearDown();
-  }
   LoadingScreenService& service() { return LoadingScreenService::Instance(); }
 
-  // The engine reads a scene file on a worker thread, so how many frames a load takes depends on
-  // the wall clock; the helpers below give each frame a moment and wait for states, never for a
-  // count of frames.
   void RunLoad() { RunUntil([this] { return !service().loading(); }); }
-  void RunUntil(const std::function<bool()>& done, int maxFrames = 3000) {
-    for (int i = 0; i < maxFrames && !done(); ++i) Step();
+  void RunUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < kMaxLoadFrames && !done(); ++i) Step();
   }
   void Step() {
     RunFrames(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (names.empty() || names.back() != SceneManager::activeName()) names.push_back(SceneManager::activeName());
     progress.push_back(service().Progress());
   }
@@ -108,7 +103,7 @@ TEST_F(SceneFlowTest, EntryHoldsTheGarageUntilPlayIsPressed) {
   // Progress only changes between frames, so the value read before a frame is the one the
   // sequence sees during it.
   bool sawReady = false;
-  for (int i = 0; i < 3000 && !sawReady; ++i) {
+  for (int i = 0; i < kMaxLoadFrames && !sawReady; ++i) {
     float seen = entry->asyncOperation->progress();
     Step();
     if (seen >= 0.9f) {
@@ -253,7 +248,7 @@ TEST_F(SceneFlowTest, PressToContinueIgnoresInputUntilReadyThenTheFirstPressActi
     EXPECT_FALSE(gate->text->enabled()) << "the prompt is hidden until the target is ready";
 
     // Presses in every frame up to the waiting event change nothing.
-    for (int i = 0; i < 3000 && !service().isWaitingForActivation(); ++i) {
+    for (int i = 0; i < kMaxLoadFrames && !service().isWaitingForActivation(); ++i) {
       c.press(backend());
       Step();
       backend().PointerUp({960, 540}, -1);

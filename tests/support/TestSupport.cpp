@@ -4,46 +4,63 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
+#include "engine/audio/Register.h"
 #include "engine/core/SqlitePreferences.h"
+#include "engine/physics/Register.h"
+#include "engine/render/Register.h"
+#include "engine/ui/Register.h"
 #include "game/Boot.h"
 
 namespace testsupport {
 namespace {
-std::once_flag g_registered;
-std::vector<std::string>& TempDirs() {
-  static std::vector<std::string> dirs;
-  static bool hooked = [] {
-    std::atexit([] {
-      for (auto& d : TempDirs()) {
-        std::error_code ec;
-        std::filesystem::remove_all(d, ec);
-      }
-    });
-    return true;
-  }();
-  (void)hooked;
-  return dirs;
-}
+// Removed at exit: temporary files outlive the test that made them, never the process.
+std::vector<std::string> g_tempDirs;
+struct RemoveTempDirs {
+  ~RemoveTempDirs() {
+    for (auto& d : g_tempDirs) {
+      std::error_code ec;
+      std::filesystem::remove_all(d, ec);
+    }
+  }
+} g_removeTempDirs;
 }  // namespace
+
+void RegisterEngineLayers() {
+  engine::RegisterRenderComponents();
+  engine::RegisterAudioComponents();
+  engine::RegisterUiComponents();
+  engine::RegisterPhysicsComponents();
+}
 
 void EngineTest::SetUp() {
   engine::Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
-  std::call_once(g_registered, [] { game::RegisterAll(); });
   engine::Log::ClearCapture();
   engine_ = std::make_unique<engine::Engine>();
   engine_->SetPreferences(std::make_unique<engine::SqlitePreferences>(":memory:"));  // a fresh profile per test
   runner_ = std::make_unique<engine::HeadlessRunner>(*engine_);
-  engine::Screen::SetSize(1920, 1080);
-  if (!engine::SceneManager::Exists("Test")) engine::SceneManager::Register("Test", 999, [](engine::Scene&) {});
+  Register();
+  engine::SceneManager::Register("Test", UnusedBuildIndex(), [](engine::Scene&) {});
   engine::SceneManager::LoadScene("Test");
 }
+
+void EngineTest::Register() { RegisterEngineLayers(); }
 
 void EngineTest::TearDown() {
   runner_.reset();
   engine_.reset();
+}
+
+void GameTest::Register() {
+  EngineTest::Register();
+  game::RegisterGame();
+}
+
+int UnusedBuildIndex() {
+  int index = 900;
+  while (!engine::SceneManager::NameOf(index).empty()) ++index;
+  return index;
 }
 
 std::string Fixture(const std::string& relative) { return std::string(DRIVE_TEST_FIXTURES) + "/" + relative; }
@@ -54,7 +71,7 @@ std::string TempDir() {
   buf.push_back('\0');
   char* made = mkdtemp(buf.data());
   std::string dir = made ? made : tmpl;
-  TempDirs().push_back(dir);
+  g_tempDirs.push_back(dir);
   return dir;
 }
 

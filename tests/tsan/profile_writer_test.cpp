@@ -77,8 +77,8 @@ TEST(ProfileWriter, EngineFramesReplaceAndTearDownTheirStore) {
       // Replacing the store saves and closes the one before.
       e.SetPreferences(std::make_unique<SqlitePreferences>(dir + "/p" + std::to_string(store) + ".db"));
       for (int f = 0; f < 400; ++f) {
-        ProfileStore::WriteInt("money", store * 1000 + f);
-        ProfileStore::WriteFloat("km", static_cast<float>(f));
+        game::ProfileStore::WriteInt("money", store * 1000 + f);
+        game::ProfileStore::WriteFloat("km", static_cast<float>(f));
         e.Frame(1.0 / 60);
       }
     }

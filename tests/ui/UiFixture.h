@@ -14,16 +14,10 @@ class UiTest : public testsupport::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Gui::ResetState();
     canvasObject = scene().CreateObject("Canvas");
     canvasObject->AddComponent<RectTransform>();
     canvas = canvasObject->AddComponent<Canvas>();
   }
-  void TearDown() override {
-    Gui::ResetState();
-    EngineTest::TearDown();
-  }
-
  public:
   // Table cases set fixtures up from outside.
   using testsupport::EngineTest::scene;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <mutex>
 
 #include "engine/core/SceneManager.h"
 #include "tests/ui/UiFixture.h"
@@ -24,9 +23,11 @@ class CallRecorder : public Component {
 
 class ListenerTest : public UiTest {
  protected:
+  void Register() override {
+    UiTest::Register();
+    RegisterComponent<CallRecorder>("UiTestRecorder");
+  }
   void SetUp() override {
-    static std::once_flag once;
-    std::call_once(once, [] { RegisterComponent<CallRecorder>("UiTestRecorder"); });
     UiTest::SetUp();
     recorder = scene().CreateObject("Recorder")->AddComponent<CallRecorder>();
   }
@@ -145,7 +146,7 @@ TEST_F(ListenerTest, SceneFileSetsWidgetFieldsAndBindsCalls) {
               { "type": "Slider", "fields": { "minValue": 0, "maxValue": 100, "value": 140, "wholeNumbers": true,
                   "onValueChanged": { "target": "Recorder", "component": "UiTestRecorder", "operation": "Amount" } } } ] }
         ] } ] })";
-  SceneManager::RegisterFile("UiFields", 990, file);
+  SceneManager::RegisterFile("UiFields", testsupport::UnusedBuildIndex(), file);
   SceneManager::LoadScene("UiFields");
   ASSERT_EQ(SceneManager::activeName(), "UiFields");
   Scene& s = SceneManager::active();
@@ -180,7 +181,7 @@ TEST_F(ListenerTest, SceneFileRejectsAWrongAlignment) {
   std::ofstream(file) << R"({ "name": "UiBad", "buildIndex": 991, "objects": [ { "name": "Canvas",
       "components": [ { "type": "Canvas" } ], "children": [ { "name": "T", "components": [
       { "type": "Text", "fields": { "alignment": "Middle" } } ] } ] } ] })";
-  SceneManager::RegisterFile("UiBad", 991, file);
+  SceneManager::RegisterFile("UiBad", testsupport::UnusedBuildIndex(), file);
   SceneManager::LoadScene("UiBad");
   EXPECT_TRUE(Log::Contains(LogLevel::Error, "unknown alignment 'Middle'"));
 }

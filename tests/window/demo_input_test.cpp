@@ -33,11 +33,11 @@ class WindowInput : public ::testing::Test {
  protected:
   void SetUp() override {
     Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
+    if (!SdlBackend::DisplayAvailable()) GTEST_SKIP() << "no display";
+    engine_ = std::make_unique<Engine>();
     RegisterRenderComponents();
     RegisterAudioComponents();
     RegisterUiComponents();
-    if (!SdlBackend::DisplayAvailable()) GTEST_SKIP() << "no display";
-    engine_ = std::make_unique<Engine>();
     SdlOptions opts;
     opts.hidden = true;  // unmapped: only our own synthetic events reach it, even beside other windows
     auto b = SdlBackend::Create(opts);
@@ -45,7 +45,7 @@ class WindowInput : public ::testing::Test {
     backend_ = b.get();
     engine_->SetBackend(std::move(b));
     Application::SetTargetFrameRate(-1);
-    if (!SceneManager::Exists("Input Probe")) SceneManager::Register("Input Probe", 940, [](Scene&) {});
+    SceneManager::Register("Input Probe", 940, [](Scene&) {});
   }
   void TearDown() override { engine_.reset(); }
   void Frames(int n) {

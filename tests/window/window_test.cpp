@@ -30,10 +30,10 @@ class Window : public ::testing::Test {
  protected:
   void SetUp() override {
     Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
-    RegisterRenderComponents();
-    RegisterAudioComponents();
     if (!SdlBackend::DisplayAvailable()) GTEST_SKIP() << "no display";
     engine_ = std::make_unique<Engine>();
+    RegisterRenderComponents();
+    RegisterAudioComponents();
     SdlOptions opts;
     opts.width = 1280;
     opts.height = 720;
@@ -48,7 +48,7 @@ class Window : public ::testing::Test {
   void TearDown() override { engine_.reset(); }
 
   void Load(const std::string& name, SceneAssembler assemble) {
-    if (!SceneManager::Exists(name)) SceneManager::Register(name, 900 + int(name.size()), std::move(assemble));
+    SceneManager::Register(name, testsupport::UnusedBuildIndex(), std::move(assemble));
     SceneManager::LoadScene(name);
   }
   void Frames(int n) {

@@ -1,5 +1,10 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
 #include "engine/ui/DrawList.h"
 
 namespace engine {
@@ -65,17 +70,20 @@ HeadlessRunner::HeadlessRunner(Engine& e, double frameSeconds) : engine_(e), fra
   engine_.SetBackend(std::move(b));
 }
 
-void HeadlessRunner::RunFrames(int n) {
-  for (int i = 0; i < n && !Application::quitRequested(); ++i) {
+void HeadlessRunner::RunFrames(int64_t n) {
+  for (int64_t i = 0; i < n && !Application::quitRequested(); ++i) {
     backend_->Advance(frameSeconds_);
     engine_.Frame(frameSeconds_);
   }
 }
 
 void HeadlessRunner::RunSeconds(double seconds) {
-  int frames = int(seconds / frameSeconds_ + 0.5);
-  if (frames < 1 && seconds > 0) frames = 1;
-  RunFrames(frames);
+  // Checked before the conversion: a huge or NaN time has no frame count.
+  if (!(seconds >= 0) || !std::isfinite(seconds))
+    throw std::invalid_argument("a run of " + std::to_string(seconds) + " seconds");
+  double frames = std::max(std::round(seconds / frameSeconds_), seconds > 0 ? 1.0 : 0.0);
+  if (frames > 9e18) throw std::invalid_argument("a run of " + std::to_string(seconds) + " seconds");
+  RunFrames(static_cast<int64_t>(frames));
 }
 
 bool HeadlessRunner::RunUntil(const std::function<bool()>& pred, double maxSeconds) {

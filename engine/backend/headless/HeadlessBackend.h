@@ -42,8 +42,10 @@ class HeadlessRunner {
  public:
   explicit HeadlessRunner(Engine& e, double frameSeconds = 1.0 / 60.0);
   HeadlessBackend& backend() { return *backend_; }
-  void RunFrames(int n);
-  void RunSeconds(double seconds);  // whole frames until at least this much time has passed
+  void RunFrames(int64_t n);
+  // The nearest whole number of frames (at least one for any time > 0). Throws
+  // std::invalid_argument for a time that is negative or not finite.
+  void RunSeconds(double seconds);
   // Runs frames until pred holds or maxSeconds of simulated time pass; returns whether it held.
   bool RunUntil(const std::function<bool()>& pred, double maxSeconds);
   double frameSeconds() const { return frameSeconds_; }

@@ -1,26 +1,15 @@
 #pragma once
 // Scripted play: a small text scenario, one step a line (see docs/scripts.md), run on the
-// headless backend. The run stops at the first failed step with its line number.
+// headless backend. The whole script is read and checked first; the run then stops at the
+// first failed step with its line number.
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/core/ScriptHooks.h"
 
 namespace engine {
-
-class Object;
-
-struct ScriptHooks {
-  // Clicks a UI object as a pointer would; false with a reason when it cannot be pressed.
-  std::function<bool(Object&, std::string* whyNot)> press;
-  // The text a label on the object shows, if it has one.
-  std::function<std::optional<std::string>(Object&)> readText;
-  // Profile access by the kinds of the profile store: "int", "float", "text", "color".
-  std::function<bool(const std::string& key, const std::string& kind, const std::string& value, std::string* error)> setProfile;
-  std::function<std::optional<std::string>(const std::string& key)> getProfile;  // as text; nullopt when absent
-};
 
 struct ScriptResult {
   bool ok = true;
@@ -28,23 +17,47 @@ struct ScriptResult {
   std::string message;  // what differed
 };
 
-class ScriptRunner {
+class ScriptRunner : private ScriptContext {
  public:
-  ScriptRunner(HeadlessRunner& runner, ScriptHooks hooks) : runner_(runner), hooks_(std::move(hooks)) {}
+  // hooks (may be null: no profile steps, no game steps) must outlive the runner.
+  ScriptRunner(HeadlessRunner& runner, ScriptHooks* hooks);
   // Called before each step with its line number and text (the drive command prints them).
   std::function<void(int line, const std::string& text)> onStep;
   ScriptResult RunFile(const std::string& path);
   ScriptResult RunText(const std::string& text);
 
+  // Reads and checks every line without running anything: the engine's steps, and the hooks'
+  // own when given.
+  static ScriptResult Check(const std::string& text, ScriptHooks* hooks = nullptr);
+
+  // The steps this runner knows; tests may add their own.
+  ScriptSteps& steps() { return steps_; }
+
   // Splits a line into words; double quotes group words ("UpgradeStages speed").
   static std::vector<std::string> Split(const std::string& line, std::string* error);
+  // The engine's own steps. Those that read or write the profile go through hooks (when null,
+  // they fail saying the profile is not available).
+  static void AddEngineSteps(ScriptSteps& steps, ScriptHooks* hooks);
 
  private:
-  std::optional<std::string> Step(const std::vector<std::string>& w);  // error text, or nullopt on success
-  Object* FindObject(const std::string& nameOrPath) const;
+  struct Line {
+    int number = 0;
+    std::string text;
+    ScriptSteps::Match match;
+  };
+  // Every step line of a script, or the first line that is wrong.
+  static ScriptResult Read(const std::string& text, const ScriptSteps& steps, std::vector<Line>* out);
+
+  void RunFrames(int64_t frames) override;
+  void RunSeconds(double seconds) override;
+  double frameSeconds() const override;
+  bool RunInFrame(std::function<void()> fn) override;
+  Object* Find(const std::string& nameOrPath, bool evenInactive) const override;
+  void EndScript() override { ended_ = true; }
 
   HeadlessRunner& runner_;
-  ScriptHooks hooks_;
+  ScriptSteps steps_;
+  bool ended_ = false;
 };
 
 }  // namespace engine

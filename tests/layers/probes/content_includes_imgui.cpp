@@ -1,0 +1,3 @@
+// probe: content content imgui.h
+// Dear ImGui is the sdl backend's alone.
+#include <imgui.h>

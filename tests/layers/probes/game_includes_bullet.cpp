@@ -1,0 +1,3 @@
+// probe: game game_shell btBulletDynamicsCommon.h
+// Bullet stays inside engine/physics.
+#include <btBulletDynamicsCommon.h>
