@@ -593,13 +593,22 @@ void SqlitePreferences::Set(const std::string& key, T v) {
   }
 }
 
+void SqlitePreferences::Add(Batch& out, Entry& e) {
+  e.dirty = false;
+  switch (e.value.index()) {
+    case 0: out.writes.push_back({&e.key, std::bit_cast<uint32_t>(*std::get_if<int32_t>(&e.value)), kStoredInt}); break;
+    case 1: out.writes.push_back({&e.key, std::bit_cast<uint32_t>(*std::get_if<float>(&e.value)), kStoredFloat}); break;
+    default:
+      out.writes.push_back({&e.key, static_cast<uint32_t>(out.texts.size()), kStoredText});
+      out.texts.push_back(*std::get_if<std::string>(&e.value));
+  }
+}
+
 void SqlitePreferences::TakeDirty(Batch& out) {
   out.writes.clear();
+  out.texts.clear();
   out.writes.reserve(dirty_.size());
-  for (Entry* e : dirty_) {
-    out.writes.push_back({&e->key, e->value});
-    e->dirty = false;
-  }
+  for (Entry* e : dirty_) Add(out, *e);
   dirty_.clear();
   out.frames = frames_;
   out.writeBack = false;
@@ -608,12 +617,9 @@ void SqlitePreferences::TakeDirty(Batch& out) {
 void SqlitePreferences::TakeWholeMirror(Batch& out) {
   // The frames that failed are unknown by now, so the whole mirror goes back; a profile is small.
   out.writes.clear();
+  out.texts.clear();
   out.writes.reserve(mirror_.size());
-  for (size_t i = 0; i < mirror_.size(); ++i) {
-    Entry& e = mirror_[i];
-    out.writes.push_back({&e.key, e.value});
-    e.dirty = false;
-  }
+  for (size_t i = 0; i < mirror_.size(); ++i) Add(out, mirror_[i]);
   dirty_.clear();
   out.frames = frames_;
   out.writeBack = true;
@@ -704,6 +710,7 @@ void SqlitePreferences::WriterMain() {
     bool saved = Save(work);
     uint64_t frames = work.frames;
     work.writes.clear();
+    work.texts.clear();
     lock.lock();
     if (saved) savedFrames_ = std::max(savedFrames_, frames);
     busy_ = false;
@@ -724,7 +731,7 @@ bool SqlitePreferences::Save(const Batch& batch) {
     WriteFailed("starting a save");
     return false;
   }
-  if (!WriteRows(batch.writes)) {
+  if (!WriteRows(batch)) {
     WriteFailed("saving " + std::to_string(batch.writes.size()) + " values");
     return false;
   }
@@ -740,32 +747,32 @@ bool SqlitePreferences::Save(const Batch& batch) {
   return true;
 }
 
-void SqlitePreferences::BindRow(sqlite3_stmt* s, int first, const Write& w) {
+void SqlitePreferences::BindRow(sqlite3_stmt* s, int first, const Write& w, const Batch& batch) {
   const std::string& key = *w.key;
   sqlite3_bind_text(s, first, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  if (const auto* i = std::get_if<int32_t>(&w.value)) {
-    sqlite3_bind_int(s, first + 1, kStoredInt);
-    sqlite3_bind_int(s, first + 2, *i);
-  } else if (const auto* f = std::get_if<float>(&w.value)) {
-    sqlite3_bind_int(s, first + 1, kStoredFloat);
-    sqlite3_bind_double(s, first + 2, *f);
+  sqlite3_bind_int(s, first + 1, w.kind);
+  if (w.kind == kStoredInt) {
+    sqlite3_bind_int(s, first + 2, std::bit_cast<int32_t>(w.bits));
+  } else if (w.kind == kStoredFloat) {
+    sqlite3_bind_double(s, first + 2, std::bit_cast<float>(w.bits));
   } else {
-    const auto& text = std::get<std::string>(w.value);
-    sqlite3_bind_int(s, first + 1, kStoredText);
+    const std::string& text = batch.texts[w.bits];
     sqlite3_bind_text(s, first + 2, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
   }
 }
 
-bool SqlitePreferences::WriteRows(const std::vector<Write>& writes) {
+bool SqlitePreferences::WriteRows(const Batch& batch) {
   // Several rows a statement: a batch holds each key once, and SQLite's cost is mostly per step.
   // Every parameter is bound afresh before each step, so texts bound earlier are never read again.
+  const std::vector<Write>& writes = batch.writes;
   size_t i = 0;
   for (; i + kRowsPerStatement <= writes.size(); i += kRowsPerStatement) {
-    for (int r = 0; r < kRowsPerStatement; ++r) BindRow(upsertMany_, 3 * r + 1, writes[i + static_cast<size_t>(r)]);
+    for (int r = 0; r < kRowsPerStatement; ++r)
+      BindRow(upsertMany_, 3 * r + 1, writes[i + static_cast<size_t>(r)], batch);
     if (!Step(upsertMany_)) return false;
   }
   for (; i < writes.size(); ++i) {
-    BindRow(upsert_, 1, writes[i]);
+    BindRow(upsert_, 1, writes[i], batch);
     if (!Step(upsert_)) return false;
   }
   return true;

@@ -108,12 +108,16 @@ class SqlitePreferences : public Preferences {
     std::vector<uint64_t> slots_;  // 0: empty; else the hash's high half, then entry number + 1
     size_t size_ = 0;
   };
+  // One value to save, small so that handing a frame over costs little: an integer's or a float's
+  // bits in place, a text by its place in the batch's texts.
   struct Write {
     const std::string* key;  // the mirror's own key: keys are never removed
-    Value value;
+    uint32_t bits;           // the integer or float; for a text, its index in Batch::texts
+    int kind;                // the stored kind code
   };
   struct Batch {
     std::vector<Write> writes;
+    std::vector<std::string> texts;
     uint64_t frames = 0;     // the frames whose writes are all in here or saved before
     bool writeBack = false;  // the whole mirror, after a failure
   };
@@ -139,14 +143,15 @@ class SqlitePreferences : public Preferences {
 
   // Main thread.
   void TakeDirty(Batch& out);
+  static void Add(Batch& out, Entry& e);
   void TakeWholeMirror(Batch& out);
   void Hand(Batch& batch);  // swaps batch into the empty slot and wakes the writer
 
   // Writer thread.
   void WriterMain();
   bool Save(const Batch& batch);
-  static void BindRow(sqlite3_stmt* s, int first, const Write& w);
-  bool WriteRows(const std::vector<Write>& writes);
+  static void BindRow(sqlite3_stmt* s, int first, const Write& w, const Batch& batch);
+  bool WriteRows(const Batch& batch);
   bool Step(sqlite3_stmt* s);
   void WriteFailed(const std::string& what);
 
