@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "engine/core/Log.h"
 
@@ -22,18 +23,24 @@ std::shared_ptr<AudioClip> Fail(std::string* error, const std::string& why) {
   return nullptr;
 }
 
+// Samples play in -1..1; what does not fit is clamped, and what is not a number at all (NaN,
+// infinities, or a double beyond the float range, which narrowing makes infinite) is silence.
+float Playable(float f) { return std::isfinite(f) ? std::clamp(f, -1.0f, 1.0f) : 0.0f; }
+
 float Sample(const uint8_t* p, uint16_t format, int bits) {
   if (format == kFloat) {
     if (bits == 32) {
       float f;
       uint32_t u = U32(p);
       std::memcpy(&f, &u, 4);
-      return std::isfinite(f) ? f : 0.0f;
+      return Playable(f);
     }
     uint64_t u = uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32);
     double d;
     std::memcpy(&d, &u, 8);
-    return std::isfinite(d) ? float(d) : 0.0f;
+    // Out of the float range narrows to infinity; spare the conversion and drop it here.
+    if (!(std::abs(d) <= double(std::numeric_limits<float>::max()))) return 0.0f;
+    return Playable(float(d));
   }
   switch (bits) {
     case 8: return (float(p[0]) - 128.0f) / 128.0f;  // 8-bit WAV is unsigned

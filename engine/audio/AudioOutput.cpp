@@ -88,12 +88,18 @@ void AudioOutput::Mix(float* out, int frames) {
   const int ch = std::max(1, deviceChannels_);
   std::fill(out, out + size_t(frames) * ch, 0.0f);
   if (deviceRate_ <= 0 || AudioListener::pause.load()) return;
-  const float master = std::clamp(AudioListener::volume.load(), 0.0f, 1.0f);
+  const float listener = AudioListener::volume.load();
+  const float master = std::isnan(listener) ? 0.0f : std::clamp(listener, 0.0f, 1.0f);
   for (auto& v : voices_) {
     const AudioClip& c = *v.clip;
     const size_t n = c.frames();
     const double step = double(c.sampleRate) / double(deviceRate_) * std::abs(v.pitch);
-    const float gain = std::clamp(v.volume, 0.0f, 1.0f) * master;
+    if (!std::isfinite(step)) {
+      // A pitch that is not a number has no place in the clip: silent, and a one-shot ends.
+      if (!v.loop) v.position = double(n);
+      continue;
+    }
+    const float gain = std::isnan(v.volume) ? 0.0f : std::clamp(v.volume, 0.0f, 1.0f) * master;
     for (int f = 0; f < frames; ++f) {
       if (v.position >= double(n)) {
         if (!v.loop) break;
@@ -112,7 +118,8 @@ void AudioOutput::Mix(float* out, int frames) {
     }
   }
   std::erase_if(voices_, [](const Voice& v) { return !v.loop && v.position >= double(v.clip->frames()); });
-  for (int i = 0; i < frames * ch; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  // std::clamp passes NaN through (every comparison with it is false): a NaN is silence.
+  for (int i = 0; i < frames * ch; ++i) out[i] = std::isnan(out[i]) ? 0.0f : std::clamp(out[i], -1.0f, 1.0f);
 }
 
 }  // namespace engine

@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
-#include <map>
+#include <limits>
 #include <sstream>
 
+#include "engine/core/JsonValue.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Resources.h"
@@ -17,62 +20,91 @@ namespace {
 
 using Json = nlohmann::json;
 
-Value ToValue(const Json& j) {
-  switch (j.type()) {
-    case Json::value_t::null: return {};
-    case Json::value_t::boolean: return Value(j.get<bool>());
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return Value(j.get<int64_t>());
-    case Json::value_t::number_float: return Value(j.get<double>());
-    case Json::value_t::string: return Value(j.get<std::string>());
-    case Json::value_t::array: {
-      Value::List l;
-      for (auto& e : j) l.push_back(ToValue(e));
-      return Value(std::move(l));
-    }
-    case Json::value_t::object: {
-      Value::Map m;
-      for (auto it = j.begin(); it != j.end(); ++it) m[it.key()] = ToValue(it.value());
-      return Value(std::move(m));
-    }
-    default: return {};
-  }
-}
+// A template whose file names itself (or a ring of them) would build forever.
+constexpr int kMaxTemplateNesting = 32;
+int g_templateNesting = 0;  // builds run on the main thread only
 
 [[noreturn]] void Fail(const std::string& file, const std::string& object, const std::string& what) {
   throw SceneFileError(file + ": object '" + object + "': " + what);
 }
 
+// Numbers that must fit a float: finite, and within its range before narrowing.
+bool ReadFloats(const Json& j, size_t count, float* out) {
+  if (!j.is_array() || j.size() != count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (!j[i].is_number()) return false;
+    double d = j[i].get<double>();
+    if (!std::isfinite(d) || std::abs(d) > double(std::numeric_limits<float>::max())) return false;
+    out[i] = float(d);
+  }
+  return true;
+}
+
 Vec3 ReadVec3(const Json& j, const std::string& file, const std::string& obj, const char* key) {
-  if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
-    Fail(file, obj, std::string("field '") + key + "': expected a list of 3 numbers");
-  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+  float n[3];
+  if (!ReadFloats(j, 3, n)) Fail(file, obj, std::string("field '") + key + "': expected a list of 3 finite numbers");
+  return {n[0], n[1], n[2]};
+}
+
+Quat ReadRotation(const Json& j, const std::string& file, const std::string& obj) {
+  float q[4];
+  if (!ReadFloats(j, 4, q)) return QuatFromEuler(ReadVec3(j, file, obj, "rotation"));
+  Quat r(q[3], q[0], q[1], q[2]);
+  float len = glm::length(r);
+  if (!(len > 1e-6f) || !std::isfinite(len)) Fail(file, obj, "field 'rotation': a quaternion needs a length above 0");
+  return r / len;
+}
+
+const std::string& Text(const Json& j, const char* key, const std::function<void()>& fail) {
+  const Json& v = j[key];
+  if (!v.is_string()) fail();
+  return v.get_ref<const std::string&>();
 }
 
 const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
                                               "template", "parent", "components", "children"};
 
+ComponentSpec ParseComponent(const Json& cj, const std::string& file, const std::string& label) {
+  ComponentSpec c;
+  if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
+    Fail(file, label, "a component entry needs a \"type\" text");
+  c.type = cj["type"].get<std::string>();
+  for (auto it = cj.begin(); it != cj.end(); ++it)
+    if (it.key() != "type" && it.key() != "fields" && it.key() != "enabled")
+      Fail(file, label, "component '" + c.type + "': unknown key '" + it.key() + "'");
+  if (cj.contains("enabled")) {
+    if (!cj["enabled"].is_boolean()) Fail(file, label, c.type + ": field 'enabled': expected a flag");
+    c.enabled = cj["enabled"].get<bool>();
+  }
+  if (cj.contains("fields")) {
+    if (!cj["fields"].is_object()) Fail(file, label, c.type + ": \"fields\" must be a JSON object");
+    for (auto it = cj["fields"].begin(); it != cj["fields"].end(); ++it) {
+      try {
+        c.fields.emplace_back(it.key(), ToValue(it.value()));
+      } catch (const JsonError& e) {
+        Fail(file, label, c.type + ": field '" + it.key() + "': " + e.what());
+      }
+    }
+  }
+  return c;
+}
+
+// Reads one object entry into its description. Only the file's own content is checked here:
+// this runs on a loader thread, so component types and templates are resolved when building.
 ObjectSpec ParseObject(const Json& j, const std::string& file, const std::string& pathSoFar) {
   ObjectSpec o;
-  if (!j.is_object()) throw SceneFileError(file + ": an object entry under '" + pathSoFar + "' is not a JSON object");
-  if (j.contains("name")) {
-    if (!j["name"].is_string()) throw SceneFileError(file + ": an object under '" + pathSoFar + "' has a name that is not a text");
-    o.name = j["name"].get<std::string>();
-  }
-  if (j.contains("template")) {
-    if (!j["template"].is_string()) Fail(file, o.name, "field 'template': expected a template path");
-    o.templatePath = j["template"].get<std::string>();
-    if (!Resources::LoadTemplate(o.templatePath)) Fail(file, o.name, "field 'template': no template at '" + o.templatePath + "'");
-  }
-  if (o.name.empty() && o.templatePath.empty()) throw SceneFileError(file + ": an object under '" + pathSoFar + "' has no name");
+  const std::string under = pathSoFar.empty() ? "the top level" : "'" + pathSoFar + "'";
+  if (!j.is_object()) throw SceneFileError(file + ": an object entry under " + under + " is not a JSON object");
+  if (j.contains("name"))
+    o.name = Text(j, "name", [&] { throw SceneFileError(file + ": an object under " + under + " has a name that is not a text"); });
+  if (j.contains("template"))
+    o.templatePath = Text(j, "template", [&] { Fail(file, o.name, "field 'template': expected a template path"); });
+  if (o.name.empty() && o.templatePath.empty()) throw SceneFileError(file + ": an object under " + under + " has no name");
   const std::string label = o.name.empty() ? o.templatePath : o.name;
   for (auto it = j.begin(); it != j.end(); ++it)
     if (std::find(kObjectKeys.begin(), kObjectKeys.end(), it.key()) == kObjectKeys.end())
       Fail(file, label, "unknown key '" + it.key() + "'");
-  if (j.contains("tag")) {
-    if (!j["tag"].is_string()) Fail(file, label, "field 'tag': expected a text");
-    o.tag = j["tag"].get<std::string>();
-  }
+  if (j.contains("tag")) o.tag = Text(j, "tag", [&] { Fail(file, label, "field 'tag': expected a text"); });
   if (j.contains("active")) {
     if (!j["active"].is_boolean()) Fail(file, label, "field 'active': expected a flag (true or false)");
     o.active = j["active"].get<bool>();
@@ -82,47 +114,18 @@ ObjectSpec ParseObject(const Json& j, const std::string& file, const std::string
     o.hasPosition = true;
   }
   if (j.contains("rotation")) {
-    const Json& r = j["rotation"];
+    o.rotation = ReadRotation(j["rotation"], file, label);
     o.hasRotation = true;
-    if (r.is_array() && r.size() == 4 && r[0].is_number() && r[1].is_number() && r[2].is_number() && r[3].is_number())
-      o.rotation = glm::normalize(Quat(r[3].get<float>(), r[0].get<float>(), r[1].get<float>(), r[2].get<float>()));
-    else
-      o.rotation = QuatFromEuler(ReadVec3(r, file, label, "rotation"));
   }
   if (j.contains("scale")) {
     o.scale = ReadVec3(j["scale"], file, label, "scale");
     o.hasScale = true;
   }
-  if (j.contains("parent")) {
-    if (!j["parent"].is_string()) Fail(file, label, "field 'parent': expected an object path");
-    o.parentPath = j["parent"].get<std::string>();
-  }
+  if (j.contains("parent"))
+    o.parentPath = Text(j, "parent", [&] { Fail(file, label, "field 'parent': expected an object path"); });
   if (j.contains("components")) {
     if (!j["components"].is_array()) Fail(file, label, "field 'components': expected a list");
-    for (auto& cj : j["components"]) {
-      ComponentSpec c;
-      if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
-        Fail(file, label, "a component entry needs a \"type\" text");
-      c.type = cj["type"].get<std::string>();
-      const TypeInfo* t = ComponentRegistry::Find(c.type);
-      if (!t) Fail(file, label, "unknown component '" + c.type + "'");
-      if (!t->create) Fail(file, label, "component '" + c.type + "' cannot be created (abstract)");
-      for (auto it = cj.begin(); it != cj.end(); ++it)
-        if (it.key() != "type" && it.key() != "fields" && it.key() != "enabled")
-          Fail(file, label, "component '" + c.type + "': unknown key '" + it.key() + "'");
-      if (cj.contains("enabled")) {
-        if (!cj["enabled"].is_boolean()) Fail(file, label, c.type + ": field 'enabled': expected a flag");
-        c.enabled = cj["enabled"].get<bool>();
-      }
-      if (cj.contains("fields")) {
-        if (!cj["fields"].is_object()) Fail(file, label, c.type + ": \"fields\" must be a JSON object");
-        for (auto it = cj["fields"].begin(); it != cj["fields"].end(); ++it) {
-          if (!t->FindField(it.key())) Fail(file, label, c.type + ": unknown field '" + it.key() + "'");
-          c.fields.emplace_back(it.key(), ToValue(it.value()));
-        }
-      }
-      o.components.push_back(std::move(c));
-    }
+    for (auto& cj : j["components"]) o.components.push_back(ParseComponent(cj, file, label));
   }
   if (j.contains("children")) {
     if (!j["children"].is_array()) Fail(file, label, "field 'children': expected a list");
@@ -131,16 +134,83 @@ ObjectSpec ParseObject(const Json& j, const std::string& file, const std::string
   return o;
 }
 
-Json ReadJson(const std::string& path) {
-  std::ifstream in(path);
+Json ParseFileJson(const std::string& text, const std::string& file) {
+  try {
+    return ParseJson(text);
+  } catch (const JsonError& e) {
+    throw SceneFileError(file + ": " + e.what());
+  }
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) throw SceneFileError(path + ": cannot be read");
   std::stringstream ss;
   ss << in.rdbuf();
-  try {
-    return Json::parse(ss.str());
-  } catch (const Json::parse_error& e) {
-    throw SceneFileError(path + ": not valid JSON: " + e.what());
+  return ss.str();
+}
+
+SceneFileSpec ParseScene(const std::string& text, const std::string& file) {
+  Json j = ParseFileJson(text, file);
+  SceneFileSpec s;
+  s.file = file;
+  if (!j.is_object()) throw SceneFileError(file + ": the top level must be a JSON object");
+  if (j.contains("name")) s.name = Text(j, "name", [&] { throw SceneFileError(file + ": \"name\" must be a text"); });
+  if (j.contains("buildIndex")) {
+    const Json& b = j["buildIndex"];
+    if (!b.is_number_integer() || b.get<int64_t>() < 0 || b.get<int64_t>() > std::numeric_limits<int>::max())
+      throw SceneFileError(file + ": \"buildIndex\" must be a whole number from 0 to " +
+                           std::to_string(std::numeric_limits<int>::max()));
+    s.buildIndex = int(b.get<int64_t>());
   }
+  if (j.contains("assemble")) {
+    const Json& a = j["assemble"];
+    if (!a.is_array()) throw SceneFileError(file + ": \"assemble\" must be a list of assembly names");
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (!a[i].is_string())
+        throw SceneFileError(file + ": \"assemble\" item " + std::to_string(i) + ": expected a text, got " + a[i].type_name());
+      s.assemble.push_back(a[i].get<std::string>());
+    }
+  }
+  if (j.contains("objects")) {
+    if (!j["objects"].is_array()) throw SceneFileError(file + ": \"objects\" must be a list");
+    for (auto& o : j["objects"]) s.objects.push_back(ParseObject(o, file, ""));
+  }
+  return s;
+}
+
+ObjectSpec ParseTemplate(const std::string& text, const std::string& file) {
+  Json j = ParseFileJson(text, file);
+  if (!j.is_object() || !j.contains("object")) throw SceneFileError(file + ": a template file holds one object under \"object\"");
+  return ParseObject(j["object"], file, "");
+}
+
+// A reader never lets the JSON library's own errors out: every failure is a SceneFileError
+// that names the file.
+template <class F>
+auto Guarded(const std::string& file, F&& parse) {
+  try {
+    return parse();
+  } catch (const SceneFileError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw SceneFileError(file + ": " + e.what());
+  }
+}
+
+// Everything a description names outside itself: component types, their fields, templates.
+void Check(const ObjectSpec& o, const std::string& file) {
+  const std::string& label = o.name.empty() ? o.templatePath : o.name;
+  if (!o.templatePath.empty() && !Resources::LoadTemplate(o.templatePath))
+    Fail(file, label, "field 'template': no template at '" + o.templatePath + "'");
+  for (const ComponentSpec& c : o.components) {
+    const TypeInfo* t = ComponentRegistry::Find(c.type);
+    if (!t) Fail(file, label, "unknown component '" + c.type + "'");
+    if (!t->create) Fail(file, label, "component '" + c.type + "' cannot be created (abstract)");
+    for (const auto& [field, value] : c.fields)
+      if (!t->FindField(field)) Fail(file, label, c.type + ": unknown field '" + field + "'");
+  }
+  for (const ObjectSpec& child : o.children) Check(child, file);
 }
 
 struct Pending {
@@ -155,7 +225,18 @@ void CreatePass(const ObjectSpec& entry, Scene& scene, Object* parent, std::vect
   if (!entry.templatePath.empty()) {
     TemplateRef t = Resources::LoadTemplate(entry.templatePath);
     if (!t) Fail(file, entry.name, "field 'template': no template at '" + entry.templatePath + "'");
-    o = t->Build(scene, parent);
+    if (g_templateNesting >= kMaxTemplateNesting)
+      Fail(file, entry.name.empty() ? entry.templatePath : entry.name,
+           "templates nest more than " + std::to_string(kMaxTemplateNesting) + " deep at '" + entry.templatePath +
+               "' (does a template contain itself?)");
+    ++g_templateNesting;
+    try {
+      o = t->Build(scene, parent);
+    } catch (...) {
+      --g_templateNesting;
+      throw;
+    }
+    --g_templateNesting;
     if (!o) Fail(file, entry.name, "template '" + entry.templatePath + "' built nothing");
     if (!entry.name.empty()) o->SetName(entry.name);
   } else {
@@ -176,45 +257,24 @@ void CreatePass(const ObjectSpec& entry, Scene& scene, Object* parent, std::vect
 }  // namespace
 
 SceneFileSpec ParseSceneText(const std::string& text, const std::string& file) {
-  Json j;
-  try {
-    j = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw SceneFileError(file + ": not valid JSON: " + e.what());
-  }
-  SceneFileSpec s;
-  s.file = file;
-  if (!j.is_object()) throw SceneFileError(file + ": the top level must be a JSON object");
-  if (j.contains("name")) s.name = j["name"].get<std::string>();
-  if (j.contains("buildIndex")) {
-    if (!j["buildIndex"].is_number_integer()) throw SceneFileError(file + ": \"buildIndex\" must be a whole number");
-    s.buildIndex = j["buildIndex"].get<int>();
-  }
-  if (j.contains("assemble"))
-    for (auto& a : j["assemble"]) s.assemble.push_back(a.get<std::string>());
-  if (j.contains("objects")) {
-    if (!j["objects"].is_array()) throw SceneFileError(file + ": \"objects\" must be a list");
-    for (auto& o : j["objects"]) s.objects.push_back(ParseObject(o, file, ""));
-  }
-  return s;
+  return Guarded(file, [&] { return ParseScene(text, file); });
 }
 
 SceneFileSpec ParseSceneFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw SceneFileError(path + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseSceneText(ss.str(), path);
+  return Guarded(path, [&] { return ParseScene(ReadText(path), path); });
+}
+
+ObjectSpec ParseTemplateText(const std::string& text, const std::string& file) {
+  return Guarded(file, [&] { return ParseTemplate(text, file); });
 }
 
 ObjectSpec ParseTemplateFile(const std::string& path) {
-  Json j = ReadJson(path);
-  if (!j.is_object() || !j.contains("object")) throw SceneFileError(path + ": a template file holds one object under \"object\"");
-  return ParseObject(j["object"], path, "");
+  return Guarded(path, [&] { return ParseTemplate(ReadText(path), path); });
 }
 
 std::vector<Object*> BuildObjects(const std::vector<ObjectSpec>& entries, Scene& scene, Object* parent,
                                   const std::string& file) {
+  for (const ObjectSpec& entry : entries) Check(entry, file);
   std::vector<Object*> roots;
   std::vector<Pending> pending;
   // Pass 1: objects and components, in file order; flat entries with "parent" attach to

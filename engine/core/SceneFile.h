@@ -60,14 +60,20 @@ struct SceneFileSpec {
   std::vector<ObjectSpec> objects;
 };
 
-// Parse and check component types and field names; throws SceneFileError naming the file,
-// the object and the field.
+// Reading a file gives a plain description: JSON checked for its shape and kinds, nesting
+// limited (kMaxJsonDepth), nothing resolved. It touches no registry, so background loads run it
+// on a worker thread. Throws SceneFileError (and nothing else) naming the file, the object and
+// the field.
 SceneFileSpec ParseSceneFile(const std::string& path);
 SceneFileSpec ParseSceneText(const std::string& text, const std::string& fileLabel);
 ObjectSpec ParseTemplateFile(const std::string& path);
+ObjectSpec ParseTemplateText(const std::string& text, const std::string& fileLabel);
 
-// Creates the objects (and their components and fields) in scene under parent; the caller
-// holds the scene's assembly open, so nothing is awake yet. Returns the created roots.
+// Main thread. Resolves what the description names (component types and fields, templates,
+// object references) and creates the objects, their components and fields in scene under
+// parent; the caller holds the scene's assembly open, so nothing is awake yet. Returns the
+// created roots; throws SceneFileError before creating anything when a type, field or template
+// is unknown.
 std::vector<Object*> BuildObjects(const std::vector<ObjectSpec>& entries, Scene& scene, Object* parent,
                                   const std::string& fileLabel);
 

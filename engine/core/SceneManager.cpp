@@ -82,9 +82,10 @@ void SceneManager::RegisterSceneFolder(const std::string& dir) {
       SceneFileSpec s = ParseSceneFile(path.string());
       if (!s.name.empty()) name = s.name;
       buildIndex = s.buildIndex;
-    } catch (const SceneFileError& e) {
-      // Registered anyway, so loading it reports the same error where it matters.
-      Log::Error(e.what());
+    } catch (const std::exception& e) {
+      // One bad file costs its own scene only: one error line naming it, and the game starts.
+      Log::Error("Scene file left out: " + std::string(e.what()));
+      continue;
     }
     // Designer data never stops the game: a clash is an error line, and the file is left out.
     try {
@@ -154,6 +155,8 @@ std::shared_ptr<AsyncOperation> SceneFlow::StartAsync(const std::string& name) {
   const SceneEntry& entry = Entries()[name];
   if (!entry.file.empty()) {
     std::string file = entry.file;
+    // The worker only reads the file into a description; types, templates and references are
+    // resolved on the main thread when the scene is built.
     prep->parse = std::async(std::launch::async, [file] { return std::make_shared<SceneFileSpec>(ParseSceneFile(file)); });
   }
   op->preparedData_ = prep;

@@ -47,7 +47,8 @@ class SceneManager {
   // A scene from a file (JSON); it may name assembly functions for what is generated.
   static void RegisterFile(const std::string& name, int buildIndex, const std::string& path);
   // Every assets/scenes/*.json: its "name" and "buildIndex" come from the file. Files are taken
-  // in name order; one that clashes with a scene already registered is left out with an error line.
+  // in name order; one that cannot be read, or that clashes with a scene already registered, is
+  // left out with one error line naming it.
   static void RegisterSceneFolder(const std::string& dir);
   // Named assembly functions that scene files call ("assemble": ["RoadNetwork"]).
   static void RegisterAssembly(const std::string& name, SceneAssembler assemble);

@@ -72,6 +72,7 @@ class Setting {
   Setting& operator&=(const U& u) { return *this = T(value_ & u); }
 
   // Operators read the value, so that templated operators (GLM's vectors, enum flags) see a T.
+  // Their result types name T, not the members: the class is not complete there (clang).
   friend auto operator-(const Setting& a)
     requires requires(const T& t) { -t; }
   {
@@ -79,16 +80,17 @@ class Setting {
   }
 #define DRIVE_SETTING_OPERATOR(op)                                                                 \
   template <NotSetting U>                                                                          \
-  friend auto operator op(const Setting& a, const U& b)->decltype(a.value_ op b) {                 \
+  friend auto operator op(const Setting& a, const U& b)->decltype(std::declval<const T&>() op b) { \
     return a.value_ op b;                                                                          \
   }                                                                                                \
   template <NotSetting U>                                                                          \
-  friend auto operator op(const U& a, const Setting& b)->decltype(a op b.value_) {                 \
+  friend auto operator op(const U& a, const Setting& b)->decltype(a op std::declval<const T&>()) { \
     return a op b.value_;                                                                          \
   }                                                                                                \
   template <class V>                                                                               \
     requires(!std::is_same_v<V, T>)                                                                \
-  friend auto operator op(const Setting& a, const Setting<V>& b)->decltype(a.value_ op b.get()) {  \
+  friend auto operator op(const Setting& a, const Setting<V>& b)                                  \
+    ->decltype(std::declval<const T&>() op std::declval<const V&>()) {                             \
     return a.value_ op b.get();                                                                    \
   }                                                                                                \
   friend auto operator op(const Setting& a, const Setting& b)                                      \
@@ -108,7 +110,9 @@ class Setting {
   DRIVE_SETTING_OPERATOR(>=)
 #undef DRIVE_SETTING_OPERATOR
   template <NotSetting U>
-  friend auto operator==(const Setting& a, const U& b) -> decltype(a.value_ == b) { return a.value_ == b; }
+  friend auto operator==(const Setting& a, const U& b) -> decltype(std::declval<const T&>() == b) {
+    return a.value_ == b;
+  }
   friend bool operator==(const Setting& a, const Setting& b) { return a.value_ == b.value_; }
 };
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonValue.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Time.h"
@@ -17,18 +18,6 @@ const AnimatorState* AnimatorController::Find(const std::string& state) const {
     if (s.name == state) return &s;
   return nullptr;
 }
-
-namespace {
-
-Value FromJson(const nlohmann::json& j) {
-  if (j.is_boolean()) return Value(j.get<bool>());
-  if (j.is_number_integer()) return Value(j.get<int64_t>());
-  if (j.is_number()) return Value(j.get<double>());
-  if (j.is_string()) return Value(j.get<std::string>());
-  return Value();
-}
-
-}  // namespace
 
 std::shared_ptr<AnimatorController> AnimatorController::FromFile(const std::string& filePath,
                                                                  const std::string& defaultName) {
@@ -48,7 +37,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromFile(const std::stri
       st.loop = s.value("loop", false);
       st.next = s.value("next", std::string());
       st.event = s.value("event", std::string());
-      if (s.contains("eventArg")) st.eventArg = FromJson(s["eventArg"]);
+      if (s.contains("eventArg")) st.eventArg = ToValue(s["eventArg"]);
       c->states.push_back(std::move(st));
     }
     if (j.contains("transitions"))

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/JsonValue.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Resources.h"
@@ -19,27 +20,6 @@ namespace {
 std::string LastSegment(const std::string& path) {
   auto slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-Value ToValue(const nlohmann::json& j) {
-  switch (j.type()) {
-    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: return Value(j.get<int64_t>());
-    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
-    case nlohmann::json::value_t::string: return Value(j.get<std::string>());
-    case nlohmann::json::value_t::array: {
-      Value::List l;
-      for (auto& e : j) l.push_back(ToValue(e));
-      return Value(std::move(l));
-    }
-    case nlohmann::json::value_t::object: {
-      Value::Map m;
-      for (auto& [k, e] : j.items()) m[k] = ToValue(e);
-      return Value(std::move(m));
-    }
-    default: return Value();
-  }
 }
 
 void SetState(GuiStyleState& s, const std::string& key, const Value& v, FieldContext& ctx) {
@@ -101,9 +81,12 @@ std::shared_ptr<GuiSkin> ParseGuiSkin(const std::string& json, const std::string
     if (error) *error = why;
     return nullptr;
   };
-  nlohmann::json j = nlohmann::json::parse(json, nullptr, false);
-  if (j.is_discarded()) return fail("not valid JSON");
-  Value v = ToValue(j);
+  Value v;
+  try {
+    v = ToValue(ParseJson(json));
+  } catch (const JsonError& e) {
+    return fail(e.what());
+  }
   if (!v.isMap()) return fail("a skin is a JSON object");
   auto skin = std::make_shared<GuiSkin>(GuiSkin::BuiltIn());
   skin->name = name;

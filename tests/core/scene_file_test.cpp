@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/core/Reflect.h"
@@ -124,9 +125,19 @@ TEST_F(SceneFiles, EveryKindOfFieldAndReferenceIsSet) {
   EXPECT_EQ(cf->below.Get(), crate->FindChild("Lid")) << "template paths resolve inside the copy";
 }
 
+// Objects each the only child of the one before, `depth` deep.
+std::string NestedChildren(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += R"({"name": "d", "children": [)";
+  for (int i = 0; i < depth; ++i) s += "]}";
+  return s;
+}
+// A list holding a list holding ... a number, `depth` deep.
+std::string NestedLists(int depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
+
 struct ErrorCase {
-  const char* name;
-  const char* objects;
+  std::string name;
+  std::string objects;
   std::vector<std::string> mentions;
 };
 
@@ -148,10 +159,89 @@ TEST_F(SceneFiles, ErrorsNameTheFileTheObjectAndTheField) {
       {"bound call to a missing operation", R"([{"name": "Box", "components": [{"type": "TestFields", "fields": {"onPress": {"target": "Box", "component": "TestFields", "operation": "Nope"}}}]}])",
        {"Box", "'onPress'", "Nope"}},
       {"not JSON", R"([{"name": )", {"broken.json", "not valid JSON"}},
+      {"number beyond a double", R"([{"name": "Box", "position": [1e999, 0, 0]}])", {"broken.json", "objects[0].position[0]", "1e999"}},
+      {"number beyond a float", R"([{"name": "Box", "position": [0, 1e39, 0]}])", {"broken.json", "'Box'", "'position'", "finite"}},
+      {"quaternion of length 0", R"([{"name": "Box", "rotation": [0, 0, 0, 0]}])", {"broken.json", "'Box'", "'rotation'"}},
+      {"objects nested 30,000 deep", "[" + NestedChildren(30000) + "]", {"broken.json", "nested deeper than 256 levels"}},
+      {"field value nested 30,000 deep",
+       R"([{"name": "Box", "components": [{"type": "TestFields", "fields": {"numbers": )" + NestedLists(30000) + "}}]}]",
+       {"broken.json", "objects[0].components[0].fields.numbers", "nested deeper than 256 levels"}},
   };
   for (const auto& c : cases) {
     std::string err = LoadError(c.objects);
     for (const auto& m : c.mentions) EXPECT_NE(err.find(m), std::string::npos) << c.name << ": '" << err << "' lacks " << m;
+  }
+}
+
+TEST(SceneFileReading, NeedsNoEngineAndResolvesNothing) {
+  // Background loads read on a worker thread: the description only names the types, fields and
+  // templates that the builder looks up on the main thread. No engine exists here.
+  SceneFileSpec s = ParseSceneText(
+      R"({"name": "Plain", "objects": [{"name": "A", "template": "Props/Nowhere",
+          "components": [{"type": "NoSuchType", "fields": {"anything": [1, 2]}}]}]})",
+      "plain.json");
+  ASSERT_EQ(s.objects.size(), 1u);
+  EXPECT_EQ(s.objects[0].templatePath, "Props/Nowhere");
+  ASSERT_EQ(s.objects[0].components.size(), 1u);
+  EXPECT_EQ(s.objects[0].components[0].type, "NoSuchType");
+  ASSERT_EQ(s.objects[0].components[0].fields.size(), 1u);
+  EXPECT_EQ(s.objects[0].components[0].fields[0].first, "anything");
+}
+
+TEST_F(SceneFiles, SceneFolderLeavesOutEachBadFileWithOneErrorLine) {
+  const std::string dir = testsupport::TempDir();
+  const std::pair<std::string, std::string> files[] = {
+      {"folder_good", R"({"name": "FolderGood", "buildIndex": 950, "objects": [{"name": "A"}]})"},
+      {"folder_name_kind", R"({"name": 5})"},
+      {"folder_assemble_kind", R"({"name": "FolderAssembleKind", "assemble": [1]})"},
+      {"folder_assemble_text", R"({"name": "FolderAssembleText", "assemble": "Roads"})"},
+      {"folder_position", R"({"name": "FolderPosition", "objects": [{"name": "A", "position": [1e999, 0, 0]}]})"},
+      {"folder_index", R"({"name": "FolderIndex", "buildIndex": 99999999999})"},
+      {"folder_deep", R"({"name": "FolderDeep", "objects": [)" + NestedChildren(30000) + "]}"},
+      {"folder_truncated", R"({"name": "FolderTruncated", )"},
+  };
+  for (const auto& [stem, text] : files) std::ofstream(dir + "/" + stem + ".json") << text;
+  Log::ClearCapture();
+  SceneManager::RegisterSceneFolder(dir);
+  EXPECT_TRUE(SceneManager::Exists("FolderGood"));
+  EXPECT_EQ(SceneManager::NameOf(950), "FolderGood");
+  EXPECT_EQ(Log::Count(LogLevel::Error, "folder_good"), 0u);
+  for (const char* name : {"folder_name_kind", "FolderAssembleKind", "FolderAssembleText", "FolderPosition", "FolderIndex",
+                           "FolderDeep", "FolderTruncated"})
+    EXPECT_FALSE(SceneManager::Exists(name)) << name << " is left out";
+  for (const auto& [stem, text] : files) {
+    if (stem == "folder_good") continue;
+    EXPECT_FALSE(SceneManager::Exists(stem)) << stem << " is left out";
+    EXPECT_EQ(Log::Count(LogLevel::Error, dir + "/" + stem + ".json"), 1u) << stem << ": one error line naming the file";
+  }
+}
+
+TEST_F(SceneFiles, TemplatesThatCannotBeBuiltAreErrorsNotCrashes) {
+  const std::string dir = testsupport::TempDir();
+  std::filesystem::create_directories(dir + "/Bad");
+  std::ofstream(dir + "/Bad/Tower.json") << R"({"object": )" << NestedChildren(30000) << "}";
+  std::ofstream(dir + "/Bad/Loop.json") << R"({"object": {"name": "Loop", "children": [{"name": "Again", "template": "Bad/Loop"}]}})";
+  std::ofstream(dir + "/Bad/Kind.json") << R"({"object": {"name": "Kind", "scale": [1, "two", 3]}})";
+  Resources::RegisterTemplateFolder(dir);
+  const struct {
+    const char* path;
+    std::vector<std::string> mentions;
+  } cases[] = {
+      {"Bad/Tower", {"Tower.json", "nested deeper than 256 levels"}},
+      {"Bad/Loop", {"Loop.json", "'Again'", "nest more than 32 deep", "Bad/Loop"}},
+      {"Bad/Kind", {"Kind.json", "'Kind'", "'scale'"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    size_t objectsBefore = scene().objects().size();
+    Log::ClearCapture();
+    EXPECT_EQ(Instantiate(Resources::LoadTemplate(c.path)), nullptr);
+    RunFrames(1);  // half-built copies go at the end of the frame
+    EXPECT_EQ(scene().objects().size(), objectsBefore) << "nothing of a failed copy stays";
+    std::string err;
+    for (auto& l : Log::Captured())
+      if (l.level == LogLevel::Error) err = l.text;
+    for (const auto& m : c.mentions) EXPECT_NE(err.find(m), std::string::npos) << "'" << err << "' lacks " << m;
   }
 }
 

@@ -1,5 +1,6 @@
 // Audio clips from WAV bytes, sources and their play record, and the mixer.
 #include <cstring>
+#include <limits>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioOutput.h"
@@ -75,6 +76,19 @@ std::vector<uint8_t> LeFloat(std::initializer_list<float> v) {
   return b;
 }
 
+std::vector<uint8_t> LeDouble(std::initializer_list<double> v) {
+  std::vector<uint8_t> b;
+  for (double d : v) {
+    uint8_t p[8];
+    std::memcpy(p, &d, 8);
+    b.insert(b.end(), p, p + 8);
+  }
+  return b;
+}
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
 TEST(Wav, DecodesEveryPcmLayoutToFloats) {
   struct Case {
     const char* what;
@@ -88,6 +102,11 @@ TEST(Wav, DecodesEveryPcmLayoutToFloats) {
       {"32-bit float stereo", {3, 2, 32, 48000, LeFloat({0.25f, -0.75f})}, 2, {0.25f, -0.75f}},
       {"odd chunk before the data", {1, 1, 16, 8000, Le16({100, -100}), true}, 1, {100 / 32768.0f, -100 / 32768.0f}},
       {"extensible 16-bit", {1, 1, 16, 8000, Le16({-16384}), false, true}, 1, {-0.5f}},
+      {"64-bit float", {3, 1, 64, 8000, LeDouble({0.25, -0.5})}, 1, {0.25f, -0.5f}},
+      {"floats beyond -1..1 are clamped", {3, 1, 32, 8000, LeFloat({1.5f, -2.0f, 0.5f})}, 1, {1, -1, 0.5f}},
+      {"floats that are not numbers are silence", {3, 1, 32, 8000, LeFloat({kNan, kInf, -kInf})}, 1, {0, 0, 0}},
+      {"doubles beyond the float range are silence", {3, 1, 64, 8000, LeDouble({1e300, -1e300, 2.0, -1e39})}, 1,
+       {0, 0, 1, 0}},
       {"truncated: the partial frame is dropped", {1, 2, 16, 8000, {1, 0, 2, 0, 3}, false, false, 400}, 2,
        {1 / 32768.0f, 2 / 32768.0f}},
   };
@@ -242,6 +261,46 @@ TEST_F(Audio, MixerAddsVoicesScaledByVolumeAndGlobalVolume) {
   AudioListener::pause = false;
   out.StopVoice(r);
   EXPECT_EQ(out.voiceCount(), 0u);
+}
+
+TEST_F(Audio, MixerOutputStaysInRangeWhateverTheVoicesHold) {
+  auto& out = AudioOutput::Get();
+  out.OpenDevice(100, 1);
+  auto flat = std::make_shared<AudioClip>();
+  flat->name = "flat";
+  flat->sampleRate = 100;
+  flat->samples.assign(8, 0.5f);
+  auto wild = std::make_shared<AudioClip>();  // made in code, so not through the WAV reader
+  wild->name = "wild";
+  wild->sampleRate = 100;
+  wild->samples = {kNan, 2.0f, -3.0f, 0.25f};
+  // Each voice plays next to a well-behaved one at 0.5.
+  struct Case {
+    const char* what;
+    std::shared_ptr<AudioClip> clip;
+    float volume, pitch;
+    std::vector<float> expect;  // four frames
+  } cases[] = {
+      {"NaN, too loud and too quiet samples", wild, 1, 1, {0, 1, -1, 0.75f}},
+      {"a voice with a NaN volume adds nothing", flat, kNan, 1, {0.5f, 0.5f, 0.5f, 0.5f}},
+      {"a voice with a NaN pitch adds nothing", flat, 1, kNan, {0.5f, 0.5f, 0.5f, 0.5f}},
+      {"a voice with an infinite pitch adds nothing", flat, 1, kInf, {0.5f, 0.5f, 0.5f, 0.5f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint64_t steady = out.StartVoice(flat, 1, 1, false);
+    uint64_t odd = out.StartVoice(c.clip, c.volume, c.pitch, false);
+    float buf[4];
+    out.Mix(buf, 4);
+    for (int f = 0; f < 4; ++f) EXPECT_NEAR(buf[f], c.expect[f], 1e-6) << f;
+    out.StopVoice(steady);
+    out.StopVoice(odd);
+  }
+  AudioListener::volume = kNan;
+  out.StartVoice(flat, 1, 1, false);
+  float buf[4];
+  out.Mix(buf, 4);
+  for (float v : buf) EXPECT_EQ(v, 0.0f) << "a NaN global volume is silence";
 }
 
 }  // namespace
