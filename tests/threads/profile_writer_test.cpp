@@ -1,23 +1,43 @@
 // The profile's writer thread under load: frames write and commit without waiting while the
 // writer saves, callers wait for it now and then, stores are replaced and torn down with the
-// engine. Run under ThreadSanitizer (label tsan) it shows the hand-over between the two threads.
+// engine. Under ThreadSanitizer (scripts/test --tsan) it checks the hand-over between the threads.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SqlitePreferences.h"
-#include "game/shell/ProfileStore.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 
 using engine::Log;
 using engine::LogLevel;
 using engine::SqlitePreferences;
+
+// A fresh folder of its own, removed when the test ends.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "drive-prefs-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data())) path_ = buf.data();
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 // What another process reading the file sees of one integer key, or -1.
 int64_t ReadFromFile(const std::string& path, const std::string& key) {
@@ -37,7 +57,9 @@ int64_t ReadFromFile(const std::string& path, const std::string& key) {
 TEST(ProfileWriter, FramesPlayOnWhileTheWriterSaves) {
   Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
   Log::ClearCapture();
-  const std::string path = testsupport::TempDir() + "/profile.db";
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string path = folder.path() + "/profile.db";
   constexpr int kFrames = 3000;
   {
     SqlitePreferences p(path);
@@ -70,15 +92,17 @@ TEST(ProfileWriter, FramesPlayOnWhileTheWriterSaves) {
 TEST(ProfileWriter, EngineFramesReplaceAndTearDownTheirStore) {
   Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
   Log::ClearCapture();
-  const std::string dir = testsupport::TempDir();
+  TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string& dir = folder.path();
   {
     engine::Engine e;
     for (int store = 0; store < 3; ++store) {
       // Replacing the store saves and closes the one before.
       e.SetPreferences(std::make_unique<SqlitePreferences>(dir + "/p" + std::to_string(store) + ".db"));
       for (int f = 0; f < 400; ++f) {
-        game::ProfileStore::WriteInt("money", store * 1000 + f);
-        game::ProfileStore::WriteFloat("km", static_cast<float>(f));
+        e.preferences()->SetInt("money", store * 1000 + f);
+        e.preferences()->SetFloat("km", static_cast<float>(f));
         e.Frame(1.0 / 60);
       }
     }
