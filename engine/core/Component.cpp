@@ -1,8 +1,11 @@
 #include "engine/core/Component.h"
 
+#include <unordered_map>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Scheduler.h"
 
 namespace engine {
@@ -10,7 +13,7 @@ namespace engine {
 Transform& Component::transform() const { return object_->transform(); }
 const std::string& Component::name() const { return object_->name(); }
 
-bool Component::isActiveAndEnabled() const { return IsAlive() && enabled_ && object_->activeInHierarchy(); }
+void Component::RefreshCallable() { callable_ = IsAlive() && enabled_ && object_ && object_->activeInHierarchy(); }
 
 std::string Component::TypeName() const {
   if (typeInfo_) return typeInfo_->name;
@@ -20,6 +23,7 @@ std::string Component::TypeName() const {
 void Component::SetEnabled(bool on) {
   if (enabled_ == on || !IsAlive()) return;
   enabled_ = on;
+  RefreshCallable();
   if (!object_->activeInHierarchy()) return;
   if (on) {
     if (!awoken_) RunAwake();
@@ -32,6 +36,7 @@ void Component::SetEnabled(bool on) {
 void Component::RunAwake() {
   if (awoken_) return;
   awoken_ = true;
+  object_->scene().Enlist(this);  // from now on in the call lists of what its class overrides
   Engine::Guard("OnAwake", this, [this] { OnAwake(); });
 }
 void Component::RunEnable() {
@@ -47,12 +52,26 @@ void Component::RunDisable() {
 void Component::RunStart() {
   if (started_) return;
   started_ = true;
-  Engine::Guard("OnStart", this, [this] { OnStart(); });
+  if (callbacks_ & kCallsStart) Engine::Guard("OnStart", this, [this] { OnStart(); });
 }
 void Component::RunDestroy() {
   if (!awoken_) return;
   Engine::Guard("OnDestroy", this, [this] { OnDestroy(); });
 }
+
+namespace detail {
+namespace {
+std::unordered_map<std::type_index, uint8_t>& CallbackBitsByType() {
+  static std::unordered_map<std::type_index, uint8_t> bits;
+  return bits;
+}
+}  // namespace
+void NoteCallbackBits(std::type_index type, uint8_t bits) { CallbackBitsByType()[type] = bits; }
+uint8_t KnownCallbackBits(std::type_index type) {
+  auto it = CallbackBitsByType().find(type);
+  return it == CallbackBitsByType().end() ? uint8_t(kCallsAll) : it->second;
+}
+}  // namespace detail
 
 void Component::StartSequence(Sequence sequence) {
   if (!IsAlive()) return;

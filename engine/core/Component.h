@@ -1,9 +1,12 @@
 #pragma once
 // Components: behaviour attached to an object, called by the engine at fixed points of the frame.
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeindex>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Sequence.h"
@@ -25,7 +28,9 @@ class Component : public Tracked {
 
   bool enabled() const { return enabled_; }
   void SetEnabled(bool on);
-  bool isActiveAndEnabled() const;
+  // Alive, enabled and on an active object: what every per-frame call asks. Kept up to date by
+  // every change of the three, so the frame reads one byte beside the component's vtable.
+  bool isActiveAndEnabled() const { return callable_; }
 
   // Registered type name (the name scene files use), or the C++ type name when unregistered.
   std::string TypeName() const;
@@ -67,7 +72,10 @@ class Component : public Tracked {
   // Internal lifecycle state, kept by the engine.
   bool awoken() const { return awoken_; }
   bool started() const { return started_; }
-  void AttachTo(Object& o) { object_ = &o; }
+  void AttachTo(Object& o) {
+    object_ = &o;
+    RefreshCallable();
+  }
   void RunAwake();
   void RunStart();
   void RunEnable();
@@ -75,8 +83,19 @@ class Component : public Tracked {
   void RunDestroy();
   const TypeInfo* typeInfo() const { return typeInfo_; }
   void SetTypeInfo(const TypeInfo* t) { typeInfo_ = t; }
-  bool destroyRequested() const { return !IsAlive(); }
-  void MarkDestroyed() { MarkDead(); }
+  void MarkDead() {
+    Tracked::MarkDead();
+    callable_ = false;
+  }
+  void RefreshCallable();  // after a change of alive, enabled or the object's active state
+  // Which per-frame callbacks the component's class overrides (kCalls... bits), and its place
+  // in its scene's creation order; both set when it joins a scene.
+  uint8_t callbacks() const { return callbacks_; }
+  void SetCallbacks(uint8_t bits) { callbacks_ = bits; }
+  uint64_t order() const { return order_; }
+  void SetOrder(uint64_t o) { order_ = o; }
+  bool enlisted() const { return enlisted_; }
+  void SetEnlisted(bool on) { enlisted_ = on; }
 
  private:
   void AddInvoke(std::string key, std::function<void()> fn, float delay, float repeat);
@@ -89,13 +108,58 @@ class Component : public Tracked {
     return k;
   }
 
-  Object* object_ = nullptr;
-  const TypeInfo* typeInfo_ = nullptr;
+  // The frame's hot state first, in the padding after Tracked's alive flag.
+  bool callable_ = false;
+  bool started_ = false;
+  uint8_t callbacks_ = 0xff;  // unknown until the component joins a scene
   bool enabled_ = true;
   bool awoken_ = false;
-  bool started_ = false;
   bool enabledCalled_ = false;  // OnEnable delivered and OnDisable not yet
+  bool enlisted_ = false;       // in its scene's call lists
+  Object* object_ = nullptr;
+  uint64_t order_ = 0;
+  const TypeInfo* typeInfo_ = nullptr;
 };
+
+// Per-frame callbacks a class can override. A scene keeps one call list per callback holding
+// only the components whose class overrides it; OnStart marks those that need their start call
+// even when they override no per-frame callback.
+enum : uint8_t {
+  kCallsPhysicsStep = 1 << 0,
+  kCallsFrame = 1 << 1,
+  kCallsLateFrame = 1 << 2,
+  kCallsGui = 1 << 3,
+  kCallsStart = 1 << 4,
+  kCallsAll = 0x1f,
+};
+
+namespace detail {
+// True when T or a class between it and Component declares the callback (private or not).
+#define DRIVE_OVERRIDES(T, Fn)                                                           \
+  [] {                                                                                   \
+    if constexpr (requires { &T::Fn; })                                                  \
+      return !std::is_same_v<decltype(&T::Fn), decltype(&Component::Fn)>;                \
+    else                                                                                 \
+      return true; /* not reachable from here: redeclared non-public below Component */ \
+  }()
+template <class T>
+constexpr uint8_t CallbackBits() {
+  static_assert(std::is_base_of_v<Component, T>);
+  return uint8_t((DRIVE_OVERRIDES(T, OnPhysicsStep) ? kCallsPhysicsStep : 0) | (DRIVE_OVERRIDES(T, OnFrame) ? kCallsFrame : 0) |
+                 (DRIVE_OVERRIDES(T, OnLateFrame) ? kCallsLateFrame : 0) | (DRIVE_OVERRIDES(T, OnGui) ? kCallsGui : 0) |
+                 (DRIVE_OVERRIDES(T, OnStart) ? kCallsStart : 0));
+}
+#undef DRIVE_OVERRIDES
+// Per-type bits for components made by name; types never noted get every call.
+void NoteCallbackBits(std::type_index type, uint8_t bits);
+uint8_t KnownCallbackBits(std::type_index type);
+}  // namespace detail
+
+// Remembers which callbacks T overrides, for components of T made by name.
+template <class T>
+void NoteComponentCallbacks() {
+  detail::NoteCallbackBits(typeid(T), detail::CallbackBits<T>());
+}
 
 template <class C>
 void Component::Invoke(void (C::*op)(), float delaySeconds) {

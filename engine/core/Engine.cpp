@@ -1,5 +1,7 @@
 #include "engine/core/Engine.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,33 +56,79 @@ void Engine::RequireBootTime(const std::string& what) const {
   if (clock_.frameCount > 0) throw RegistrationError(what + ": registered after play started; register everything before the first frame");
 }
 
-void Engine::Guard(const char* what, Component* c, const std::function<void()>& fn) {
+void Engine::LogFailure(const char* what, const Component* c) {
+  std::string why;
   try {
-    fn();
+    throw;
   } catch (const std::exception& e) {
-    std::string who = c ? c->TypeName() + " on '" + c->object().name() + "'" : "engine";
-    Log::Error(std::string(what) + " of " + who + " failed: " + e.what());
+    why = e.what();
+  } catch (...) {
+    why = "an exception of an unknown type";
   }
+  std::string who = c ? " of " + c->TypeName() + " on '" + c->object().name() + "'" : "";
+  Log::Error(std::string(what) + who + " failed: " + why);
 }
 
-void Engine::CallAll(void (Component::*call)(), const char* what) {
-  // Components added during the pass wait for the next one.
+namespace {
+template <int List>
+void Call(Component* c) {
+  if constexpr (List == kPhysicsStepList) c->OnPhysicsStep();
+  if constexpr (List == kFrameList) c->OnFrame();
+  if constexpr (List == kLateFrameList) c->OnLateFrame();
+  if constexpr (List == kGuiList) c->OnGui();
+}
+constexpr const char* kCallNames[] = {"OnPhysicsStep", "OnFrame", "OnLateFrame", "OnGui"};
+constexpr uint8_t kCallBits[] = {kCallsPhysicsStep, kCallsFrame, kCallsLateFrame, kCallsGui};
+
+// Start calls for components that the current pass does not call: those not yet started
+// among the scene's start list, with creation order in [from, below).
+void StartsBetween(std::vector<Component*>& starts, uint64_t& from, uint64_t below, uint8_t passBit) {
+  while (from < below) {
+    auto it = std::lower_bound(starts.begin(), starts.end(), from,
+                               [](const Component* c, uint64_t o) { return c->order() < o; });
+    if (it == starts.end() || (*it)->order() >= below) break;
+    Component* s = *it;
+    from = s->order() + 1;
+    if (!(s->callbacks() & passBit) && !s->started() && s->isActiveAndEnabled()) s->RunStart();
+  }
+  from = std::max(from, below);
+}
+}  // namespace
+
+template <int List>
+void Engine::CallPass() {
   Scene& scene = activeScene();
-  const auto& list = scene.components();
-  size_t n = list.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = list[i];
-    if (!c->IsAlive() || !c->enabled() || !c->object().activeInHierarchy()) continue;
-    if (&scene != &activeScene()) break;
-    if (!c->started()) {
-      c->RunStart();
-      if (!c->IsAlive() || !c->enabled() || !c->object().activeInHierarchy()) continue;
+  std::vector<Component*>& items = scene.calls(List).items;
+  std::vector<Component*>& starts = scene.calls(kStartList).items;
+  // Components that join the scene during the pass are called from the next pass on. Calls
+  // may wake components, which enter the lists at their place in creation order: those behind
+  // the pass's position wait for the next pass, those ahead of it are called in this one.
+  const uint64_t limit = scene.nextComponentOrder();
+  uint64_t startsFrom = 0;
+  size_t i = 0;
+  while (i < items.size()) {
+    Component* c = items[i];
+    // The components lie in pool order, mostly ascending: fetching a few ahead hides the wait.
+    if (i + 4 < items.size()) __builtin_prefetch(items[i + 4]);
+    const uint64_t order = c->order();
+    if (order >= limit) break;
+    if (!starts.empty()) StartsBetween(starts, startsFrom, order, kCallBits[List]);
+    assert(c->isActiveAndEnabled() == (c->IsAlive() && c->enabled() && c->object().activeInHierarchy()));
+    if (c->isActiveAndEnabled()) {
+      if (!c->started()) c->RunStart();
+      if (c->isActiveAndEnabled()) Guard(kCallNames[List], c, [c] { Call<List>(c); });
     }
-    try {
-      (c->*call)();
-    } catch (const std::exception& e) {
-      Log::Error(std::string(what) + " of " + c->TypeName() + " on '" + c->object().name() + "' failed: " + e.what());
-    }
+    // Entries added before c during its calls have moved it along.
+    if (i < items.size() && items[i] == c)
+      ++i;
+    else
+      i = size_t(std::upper_bound(items.begin(), items.end(), order,
+                                  [](uint64_t o, const Component* x) { return o < x->order(); }) -
+                 items.begin());
+  }
+  if (!starts.empty()) {
+    StartsBetween(starts, startsFrom, limit, kCallBits[List]);
+    std::erase_if(starts, [](const Component* c) { return c->started() || !c->IsAlive(); });
   }
 }
 
@@ -97,7 +145,7 @@ void Engine::PhysicsSteps() {
     clock_.fixedTime += clock_.fixedDeltaTime;
     clock_.inPhysicsStep = true;
     clock_.deltaTime = clock_.fixedDeltaTime;
-    CallAll(&Component::OnPhysicsStep, "OnPhysicsStep");
+    CallPass<kPhysicsStepList>();
     Scene& scene = activeScene();
     for (size_t i = 0; i < scene.systems().size(); ++i) {
       SceneSystem* s = scene.systems()[i].get();
@@ -123,7 +171,7 @@ void Engine::GuiPasses() {
   inGuiPass_ = true;
   for (const auto& e : frameGuiEvents_) {
     guiEvent_ = e;
-    CallAll(&Component::OnGui, "OnGui");
+    CallPass<kGuiList>();
   }
   inGuiPass_ = false;
 }
@@ -157,11 +205,11 @@ void Engine::Frame(double dt) {
   // 2. physics
   PhysicsSteps();
   // 3. frame calls
-  CallAll(&Component::OnFrame, "OnFrame");
+  CallPass<kFrameList>();
   // 4. sequences and delayed calls
   scheduler_->Tick(clock_);
   // 5. late frame
-  CallAll(&Component::OnLateFrame, "OnLateFrame");
+  CallPass<kLateFrameList>();
   scene = &activeScene();
   for (size_t i = 0; i < scene->systems().size(); ++i) {
     SceneSystem* s = scene->systems()[i].get();

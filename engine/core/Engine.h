@@ -79,8 +79,17 @@ class Engine {
   void OnBeforeDraw(std::function<void()> fn) { beforeDraw_.push_back(std::move(fn)); }
   void OnFrameEnd(std::function<void()> fn) { frameEnd_.push_back(std::move(fn)); }
 
-  // Calls fn, logging an exception as an error instead of letting it stop the frame.
-  static void Guard(const char* what, Component* c, const std::function<void()>& fn);
+  // Calls fn; an exception it throws is logged as an error ("<what> of <type> on '<object>'
+  // failed: <reason>", without the component part when c is null) and goes no further. The one
+  // place where the engine catches what a component throws.
+  template <class F>
+  static void Guard(const char* what, const Component* c, F&& fn) {
+    try {
+      fn();
+    } catch (...) {
+      LogFailure(what, c);
+    }
+  }
 
   // ---- services (engine/core/Services.h): owned by this engine, destroyed with it ----------
   // The engine's T, made on first use (from the engine when T is constructible from Engine&).
@@ -97,8 +106,10 @@ class Engine {
   void RequireBootTime(const std::string& what) const;
 
  private:
+  static void LogFailure(const char* what, const Component* c);  // inside a catch block
   void PhysicsSteps();
-  void CallAll(void (Component::*call)(), const char* what);
+  template <int List>
+  void CallPass();  // one pass over the active scene's call list (engine/core/Scene.h)
   void GuiPasses();
 
   Clock clock_;

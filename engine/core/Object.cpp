@@ -17,30 +17,64 @@ Transform* Transform::parent() const {
   return p ? &p->transform() : nullptr;
 }
 
-void Transform::SetLocalPosition(const Vec3& p) { localPosition_ = p; ++changeCount_; }
-void Transform::SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); ++changeCount_; }
-void Transform::SetLocalScale(const Vec3& s) { localScale_ = s; ++changeCount_; }
+void Transform::SetLocalPosition(const Vec3& p) {
+  localPosition_ = p;
+  LocalChanged();
+}
+void Transform::SetLocalRotation(const Quat& q) {
+  localRotation_ = glm::normalize(q);
+  LocalChanged();
+}
+void Transform::SetLocalScale(const Vec3& s) {
+  localScale_ = s;
+  LocalChanged();
+}
 Vec3 Transform::localEulerAngles() const { return EulerFromQuat(localRotation_); }
 void Transform::SetLocalEulerAngles(const Vec3& d) { SetLocalRotation(QuatFromEuler(d)); }
 
-Mat4 Transform::localToWorldMatrix() const {
+void Transform::Invalidate() {
+  if (stale_) return;  // everything below is stale already
+  stale_ = true;
+  for (Object* c : owner_.children()) c->transform().Invalidate();
+}
+
+namespace {
+uint64_t g_worldStamps = 0;  // every recomputed world cache gets a fresh number
+}
+
+void Transform::Recompute() const {
   Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
-  if (Transform* p = parent()) return p->localToWorldMatrix() * local;
-  return local;
+  if (const Transform* p = parent()) {
+    p->Refresh();
+    world_ = p->world_ * local;
+    worldRotation_ = p->worldRotation_ * localRotation_;
+    worldScale_ = p->worldScale_ * localScale_;
+  } else {
+    world_ = local;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  worldStamp_ = ++g_worldStamps;
+  stale_ = false;
+}
+
+Mat4 Transform::localToWorldMatrix() const {
+  Refresh();
+  return world_;
 }
 Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 
 Vec3 Transform::position() const {
-  if (Transform* p = parent()) return p->TransformPoint(localPosition_);
-  return localPosition_;
+  Refresh();
+  return Vec3(world_[3]);
 }
 Quat Transform::rotation() const {
-  if (Transform* p = parent()) return p->rotation() * localRotation_;
-  return localRotation_;
+  Refresh();
+  return worldRotation_;
 }
 Vec3 Transform::lossyScale() const {
-  if (Transform* p = parent()) return p->lossyScale() * localScale_;
-  return localScale_;
+  Refresh();
+  return worldScale_;
 }
 void Transform::SetPosition(const Vec3& p) {
   if (Transform* par = parent())
@@ -106,12 +140,12 @@ Vec3 Transform::TransformVector(const Vec3& l) const { return Vec3(localToWorldM
 
 // ---- Object --------------------------------------------------------------------------------
 
-Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+Object::Object(Scene& scene, std::string name) : transform_(*this), scene_(&scene), name_(std::move(name)) {}
 
 Object::~Object() = default;
 
 void Object::SetActive(bool on) {
-  if (activeSelf_ == on || destroyed()) return;
+  if (activeSelf_ == on || !IsAlive()) return;
   activeSelf_ = on;
   RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
 }
@@ -120,6 +154,8 @@ void Object::RefreshActiveInHierarchy(bool parentActive) {
   bool now = parentActive && activeSelf_;
   bool was = activeInHierarchy_;
   activeInHierarchy_ = now;
+  if (now != was)
+    for (auto& c : components_) c->RefreshCallable();
   if (now && !was && !scene_->assembling()) {
     for (size_t i = 0; i < components_.size(); ++i) {
       Component* c = components_[i].get();
@@ -146,6 +182,7 @@ void Object::SetParent(Object* newParent, bool keepWorldPose) {
   if (parent_) parent_->RemoveChild(this);
   parent_ = newParent;
   if (newParent) newParent->children_.push_back(this);
+  transform_.ParentChanged();
   if (keepWorldPose) {
     transform_.SetPosition(wp);
     transform_.SetRotation(wr);
@@ -186,7 +223,7 @@ Object* Object::FindChild(const std::string& path) const {
     std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     const Object* next = nullptr;
     for (Object* c : cur->children_)
-      if (!c->destroyed() && c->name_ == part) {
+      if (c->IsAlive() && c->name_ == part) {
         next = c;
         break;
       }
@@ -199,7 +236,7 @@ Object* Object::FindChild(const std::string& path) const {
 
 static void CollectDescendants(const Object* o, bool includeInactive, std::vector<Object*>& out) {
   for (Object* c : o->children()) {
-    if (c->destroyed() || (!includeInactive && !c->activeInHierarchy())) continue;
+    if (!c->IsAlive() || (!includeInactive && !c->activeInHierarchy())) continue;
     out.push_back(c);
     CollectDescendants(c, includeInactive, out);
   }
@@ -217,8 +254,15 @@ Component* Object::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->AttachTo(*this);
   if (!raw->typeInfo()) raw->SetTypeInfo(ComponentRegistry::Find(std::type_index(typeid(*raw))));
+  if (raw->callbacks() == 0xff) raw->SetCallbacks(detail::KnownCallbackBits(std::type_index(typeid(*raw))));
   components_.push_back(std::move(c));
   scene_->RegisterComponent(raw);
+  if (!IsAlive()) {
+    // Added to an object that is already dead: dead too, so it is freed with the object.
+    raw->MarkDead();
+    scene_->NotePendingDestruction();
+    return raw;
+  }
   // Objects under assembly are awoken by their builder once every field is set.
   if (activeInHierarchy() && !scene_->assembling()) {
     raw->RunAwake();
@@ -239,17 +283,17 @@ void Object::DetachDeadComponents() {
   std::erase_if(components_, [](const std::unique_ptr<Component>& c) { return !c->IsAlive(); });
 }
 
-void Object::MarkDestroyed() {
-  if (destroyed()) return;
-  for (size_t i = 0; i < children_.size(); ++i) children_[i]->MarkDestroyed();
+void Object::MarkDead() {
+  if (!IsAlive()) return;
+  for (size_t i = 0; i < children_.size(); ++i) children_[i]->MarkDead();
   for (auto& c : components_)
     if (c->IsAlive()) {
       c->RunDisable();
       c->RunDestroy();
-      c->MarkDestroyed();
+      c->MarkDead();
     }
   activeInHierarchy_ = false;
-  MarkDead();
+  Tracked::MarkDead();
   scene_->NotePendingDestruction();
 }
 

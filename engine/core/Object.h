@@ -17,7 +17,9 @@ class Scene;
 
 enum class Space { Self, World };
 
-// The pose of an object relative to its parent. World values are derived on demand.
+// The pose of an object relative to its parent. World values (matrix, rotation, scale) are
+// cached: a change of the local pose marks this transform's cache and those of everything below
+// it stale, and the next query recomputes the stale part of the chain once.
 class Transform {
  public:
   explicit Transform(Object& owner) : owner_(owner) {}
@@ -62,14 +64,42 @@ class Transform {
 
   // Bumped on every change of this transform's own local values; subsystems that mirror poses
   // (physics) compare it to notice a pose set from outside.
+  // A parent's change moves no child's count.
   uint64_t changeCount() const { return changeCount_; }
 
+  // Changes whenever the world values may have changed (this pose, an ancestor's, or the
+  // parent itself), so that what is derived from them can be cached beside it.
+  uint64_t worldStamp() const {
+    Refresh();
+    return worldStamp_;
+  }
+
+  // Internal: the object's parent changed.
+  void ParentChanged() { Invalidate(); }
+
  private:
+  void LocalChanged() {
+    ++changeCount_;
+    Invalidate();
+  }
+  void Invalidate();  // this transform's world cache and those below it
+  void Refresh() const {
+    if (stale_) Recompute();
+  }
+  void Recompute() const;  // the world cache, up the chain where stale
+
   Object& owner_;
+  // World cache. A stale transform's descendants are stale too, so a fresh one can trust its
+  // whole chain. Its flag and stamp come first: checking a fresh cache reads one cache line.
+  mutable bool stale_ = true;
+  mutable uint64_t worldStamp_ = 0;
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1, 1, 1};
   uint64_t changeCount_ = 0;
+  mutable Mat4 world_{1};
+  mutable Quat worldRotation_{1, 0, 0, 0};
+  mutable Vec3 worldScale_{1, 1, 1};
 };
 
 class Object : public Tracked {
@@ -131,8 +161,9 @@ class Object : public Tracked {
   // Internal: used by Scene and Component.
   Component* AttachComponent(std::unique_ptr<Component> c);
   void DetachDeadComponents();
-  void MarkDestroyed();  // this object and its subtree read as missing from now on
-  bool destroyed() const { return !IsAlive(); }
+  // This object and its subtree are dead from now on: their components get OnDisable and
+  // OnDestroy, every Ref to them reads missing; the memory goes at the frame's end.
+  void MarkDead();
   uint64_t creationIndex() const { return creationIndex_; }
   bool persistent() const { return persistent_; }
   void SetPersistent(bool on) { persistent_ = on; }
@@ -143,6 +174,7 @@ class Object : public Tracked {
   friend class Scene;
   void RefreshActiveInHierarchy(bool parentActive);
 
+  Transform transform_;  // first: per-frame pose checks read the object's first cache line
   Scene* scene_;
   std::string name_;
   std::string tag_ = "Untagged";
@@ -151,7 +183,6 @@ class Object : public Tracked {
   bool persistent_ = false;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
-  Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
   uint64_t creationIndex_ = 0;
 };
@@ -167,6 +198,7 @@ T* Object::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>, "AddComponent takes component types");
   auto c = std::make_unique<T>(std::forward<Args>(args)...);
   T* raw = c.get();
+  raw->SetCallbacks(detail::CallbackBits<T>());
   AttachComponent(std::move(c));
   return raw;
 }

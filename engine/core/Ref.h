@@ -3,6 +3,7 @@
 // missing the moment its target is destroyed, even before the memory is freed at frame end.
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -13,21 +14,40 @@ struct LifeFlag {
   bool alive = true;
 };
 
-// Base of everything a Ref can point to.
+// Base of everything a Ref can point to. "Alive" is the one word for it: alive from
+// construction until destroyed, then never again. The flag lives inside the object, where the
+// frame reads it; the shared flag that Refs and owner-bound subscriptions hold is made on the
+// first request, so what nobody refers to costs no extra allocation. Objects and components
+// come from the slot pools (engine/core/Pool.h).
 class Tracked {
  public:
-  Tracked() : life_(std::make_shared<LifeFlag>()) {}
+  Tracked() = default;
   Tracked(const Tracked&) = delete;
   Tracked& operator=(const Tracked&) = delete;
-  virtual ~Tracked() { life_->alive = false; }
-  bool IsAlive() const { return life_->alive; }
-  const std::shared_ptr<LifeFlag>& Life() const { return life_; }
+  virtual ~Tracked() {
+    if (life_) life_->alive = false;
+  }
+  bool IsAlive() const { return alive_; }
+  const std::shared_ptr<LifeFlag>& Life() const {
+    if (!life_) life_ = std::make_shared<LifeFlag>(LifeFlag{alive_});
+    return life_;
+  }
+
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size) noexcept;
+  // Over-aligned types bypass the pools.
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* p, std::size_t, std::align_val_t align) noexcept { ::operator delete(p, align); }
 
  protected:
-  void MarkDead() { life_->alive = false; }
+  void MarkDead() {
+    alive_ = false;
+    if (life_) life_->alive = false;
+  }
 
  private:
-  std::shared_ptr<LifeFlag> life_;
+  mutable std::shared_ptr<LifeFlag> life_;
+  bool alive_ = true;  // last, so a derived class's first flags share its padding
 };
 
 // Thrown when a dead or empty Ref is dereferenced; the engine catches it around every

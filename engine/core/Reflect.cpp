@@ -71,22 +71,14 @@ Object* FieldContext::Require(const std::string& path) const {
 void BoundCall::Call() const {
   Component* c = target.Get();
   if (!c || !operation) return;
-  try {
-    operation->call(*c, arg);
-  } catch (const std::exception& e) {
-    Log::Error("Bound call " + description + " failed: " + e.what());
-  }
+  Engine::Guard(("Bound call " + description).c_str(), c, [&] { operation->call(*c, arg); });
 }
 
 void BoundCall::CallWith(const Value& eventValue) const {
   if (!arg.isNull()) return Call();
   Component* c = target.Get();
   if (!c || !operation) return;
-  try {
-    operation->call(*c, eventValue);
-  } catch (const std::exception& e) {
-    Log::Error("Bound call " + description + " failed: " + e.what());
-  }
+  Engine::Guard(("Bound call " + description).c_str(), c, [&] { operation->call(*c, eventValue); });
 }
 
 namespace {
@@ -170,6 +162,10 @@ Value PathOf(const Object* o) { return o ? Value(o->Path()) : Value(); }
 void WrongKind(const char* expected, const Value& v) {
   throw FieldError(std::string("expected ") + expected + ", got " + v.KindName());
 }
+void OutOfRange(const Value& v) {
+  std::string text = v.isInt() ? std::to_string(v.integer()) : v.isNumber() ? std::to_string(v.number()) : v.KindName();
+  throw FieldError("the number " + text + " is out of range for this field");
+}
 double Number(const Value& v) {
   if (!v.isNumber()) WrongKind("a number", v);
   return v.number();
@@ -179,7 +175,9 @@ std::vector<float> Floats(const Value& v, size_t minCount, size_t maxCount, cons
   std::vector<float> out;
   for (auto& e : v.list()) {
     if (!e.isNumber()) WrongKind(what, v);
-    out.push_back(float(e.number()));
+    const double d = e.number();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) OutOfRange(e);
+    out.push_back(float(d));
   }
   return out;
 }

@@ -13,13 +13,16 @@
 // (scripts and tests compare it); read-only fields are values the component computes, listed
 // so a designer or a test can look at them, and refused in files.
 #include <concepts>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -181,6 +184,7 @@ class Fields {
 
 template <class T>
 void RegisterComponent(const std::string& name) {
+  NoteComponentCallbacks<T>();
   auto info = std::make_unique<TypeInfo>();
   info->name = name;
   info->type = typeid(T);
@@ -209,6 +213,7 @@ struct BoundCall {
 
 namespace detail {
 [[noreturn]] void WrongKind(const char* expected, const Value& v);
+[[noreturn]] void OutOfRange(const Value& v);
 double Number(const Value& v);
 std::vector<float> Floats(const Value& v, size_t minCount, size_t maxCount, const char* what);
 Value List(std::initializer_list<float> numbers);
@@ -227,6 +232,8 @@ template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static void Set(T& f, const Value& v, FieldContext&) {
     if (!v.isInt()) detail::WrongKind("a whole number", v);
+    // A number past the field's range would wrap into some other value.
+    if (!std::in_range<T>(v.integer())) detail::OutOfRange(v);
     f = static_cast<T>(v.integer());
   }
   static Value Get(T f) { return static_cast<int64_t>(f); }
@@ -241,7 +248,12 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
 };
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-  static void Set(T& f, const Value& v, FieldContext&) { f = static_cast<T>(detail::Number(v)); }
+  static void Set(T& f, const Value& v, FieldContext&) {
+    const double d = detail::Number(v);
+    // Narrowing past the type's range would turn the value into infinity.
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max())) detail::OutOfRange(v);
+    f = static_cast<T>(d);
+  }
   static Value Get(T f) { return static_cast<double>(f); }
 };
 template <>

@@ -8,6 +8,14 @@
 
 namespace engine {
 
+void CallList::Insert(Component* c) {
+  // Components mostly wake in creation order, so this is nearly always an append.
+  auto pos = items.end();
+  if (!items.empty() && items.back()->order() > c->order())
+    pos = std::upper_bound(items.begin(), items.end(), c->order(), [](uint64_t o, const Component* x) { return o < x->order(); });
+  items.insert(pos, c);
+}
+
 Scene::Scene(std::string name, int buildIndex) : name_(std::move(name)), buildIndex_(buildIndex) {}
 
 Scene::~Scene() { DestroyAll(); }
@@ -77,18 +85,51 @@ Object* Scene::FindByPath(const std::string& path) const {
 std::vector<Object*> Scene::Roots() const {
   std::vector<Object*> out;
   for (auto& o : objects_)
-    if (!o->parent() && !o->destroyed()) out.push_back(o.get());
+    if (!o->parent() && o->IsAlive()) out.push_back(o.get());
   return out;
+}
+
+void Scene::RegisterComponent(Component* c) {
+  c->SetOrder(nextComponentOrder_++);
+  components_.push_back(c);
+  AddToKinds(c);
+}
+
+void Scene::AddToKinds(Component* c) {
+  for (auto& k : kinds_)
+    if (k->is(c)) k->items.push_back(c);
+}
+
+void Scene::Enlist(Component* c) {
+  if (c->enlisted() || !c->IsAlive()) return;
+  c->SetEnlisted(true);
+  const uint8_t bits = c->callbacks();
+  if (bits & kCallsPhysicsStep) calls_[kPhysicsStepList].Insert(c);
+  if (bits & kCallsFrame) calls_[kFrameList].Insert(c);
+  if (bits & kCallsLateFrame) calls_[kLateFrameList].Insert(c);
+  if (bits & kCallsGui) calls_[kGuiList].Insert(c);
+  if ((bits & kCallsStart) && !c->started()) calls_[kStartList].Insert(c);
+}
+
+void Scene::Delist(const std::vector<Component*>& leaving) {
+  auto gone = [&](const Component* c) { return std::find(leaving.begin(), leaving.end(), c) != leaving.end(); };
+  std::erase_if(components_, gone);
+  for (auto& l : calls_) std::erase_if(l.items, gone);
+  for (auto& k : kinds_) std::erase_if(k->items, gone);
+  for (Component* c : leaving) c->SetEnlisted(false);
 }
 
 void Scene::PurgeDestroyed() {
   if (!pendingPurge_) return;
   pendingPurge_ = false;
-  std::erase_if(components_, [](Component* c) { return !c->IsAlive(); });
+  auto dead = [](const Component* c) { return !c->IsAlive(); };
+  std::erase_if(components_, dead);
+  for (auto& l : calls_) std::erase_if(l.items, dead);
+  for (auto& k : kinds_) std::erase_if(k->items, dead);
   for (auto& o : objects_)
-    if (!o->destroyed()) o->DetachDeadComponents();
-  // Children of a destroyed parent are destroyed too, so freeing in any order is safe.
-  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return o->destroyed(); });
+    if (o->IsAlive()) o->DetachDeadComponents();
+  // Children of a dead parent are dead too, so freeing in any order is safe.
+  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return !o->IsAlive(); });
 }
 
 std::unique_ptr<Object> Scene::TakeObject(Object* o) {
@@ -98,7 +139,7 @@ std::unique_ptr<Object> Scene::TakeObject(Object* o) {
       objects_.erase(it);
       std::vector<Component*> mine;
       for (auto& c : taken->components()) mine.push_back(c.get());
-      std::erase_if(components_, [&](Component* c) { return std::find(mine.begin(), mine.end(), c) != mine.end(); });
+      Delist(mine);
       return taken;
     }
   return nullptr;
@@ -107,16 +148,21 @@ std::unique_ptr<Object> Scene::TakeObject(Object* o) {
 void Scene::AdoptObject(std::unique_ptr<Object> o) {
   o->MoveToScene(*this);
   o->creationIndex_ = nextCreationIndex_++;
-  for (auto& c : o->components()) components_.push_back(c.get());
+  for (auto& c : o->components()) {
+    RegisterComponent(c.get());
+    if (c->awoken()) Enlist(c.get());
+  }
   objects_.push_back(std::move(o));
 }
 
 void Scene::DestroyAll() {
   for (auto& o : objects_)
-    if (!o->parent()) o->MarkDestroyed();
-  for (auto& o : objects_) o->MarkDestroyed();
+    if (!o->parent()) o->MarkDead();
+  for (auto& o : objects_) o->MarkDead();
   components_.clear();
+  for (auto& l : calls_) l.items.clear();
   systems_.clear();  // the physics world goes before the objects it points at are freed
+  kinds_.clear();
   objects_.clear();
 }
 
@@ -135,9 +181,9 @@ Object* FindWithTag(const std::string& tag) { return ActiveScene().FindWithTag(t
 std::vector<Object*> FindAllWithTag(const std::string& tag) { return ActiveScene().FindAllWithTag(tag); }
 
 void Destroy(Object* o) {
-  if (!o || o->destroyed()) return;
+  if (!o || !o->IsAlive()) return;
   Object* parent = o->parent();
-  o->MarkDestroyed();
+  o->MarkDead();
   if (parent) parent->RemoveChild(o);
 }
 
@@ -145,7 +191,7 @@ void Destroy(Component* c) {
   if (!c || !c->IsAlive()) return;
   c->RunDisable();
   c->RunDestroy();
-  c->MarkDestroyed();
+  c->MarkDead();
   c->object().scene().NotePendingDestruction();
 }
 

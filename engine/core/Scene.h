@@ -18,6 +18,17 @@ class SceneSystem {
   virtual void LateFrame() {}              // after late-frame calls (visibility, animation)
 };
 
+// Awake components in creation order for one per-frame callback: only those whose class
+// overrides it, enabled or not (the pass skips what is not active and enabled).
+struct CallList {
+  std::vector<Component*> items;
+  void Insert(Component* c);  // at its place in creation order
+};
+
+// The lists a scene keeps, one per callback, and the start list: components whose class
+// overrides OnStart and that have not had it yet.
+enum CallListIndex : int { kPhysicsStepList, kFrameList, kLateFrameList, kGuiList, kStartList, kCallListCount };
+
 class Scene {
  public:
   Scene(std::string name, int buildIndex);
@@ -58,9 +69,20 @@ class Scene {
   }
   const std::vector<std::unique_ptr<SceneSystem>>& systems() const { return systems_; }
 
+  // The scene's components of type T (alive or destroyed this frame, awake or not) in creation
+  // order, kept as components join and leave: for systems that visit their kind every frame.
+  // The list is made on first request; asking again costs a short search.
+  template <class T>
+  const std::vector<Component*>& ComponentsOfKind();
+
   // Internal: used by the engine's frame and by Object.
-  void RegisterComponent(Component* c) { components_.push_back(c); }
+  void RegisterComponent(Component* c);
   const std::vector<Component*>& components() const { return components_; }
+  // Every component that got its awake call is in the call lists of the callbacks its class
+  // overrides, from then until it is freed or leaves the scene.
+  void Enlist(Component* c);
+  CallList& calls(int list) { return calls_[list]; }
+  uint64_t nextComponentOrder() const { return nextComponentOrder_; }
   void PurgeDestroyed();  // frees objects and components destroyed during the frame
   bool HasPendingDestruction() const { return pendingPurge_; }
   void NotePendingDestruction() { pendingPurge_ = true; }
@@ -77,8 +99,21 @@ class Scene {
  private:
   std::string name_;
   int buildIndex_;
+  struct KindList {
+    std::type_index type;
+    bool (*is)(Component*);
+    std::vector<Component*> items;
+  };
+  void AddToKinds(Component* c);
+  template <class T>
+  const std::vector<Component*>& KindOrAll() const;  // T's list when one is kept
+  void Delist(const std::vector<Component*>& leaving);
+
   std::vector<std::unique_ptr<Object>> objects_;
   std::vector<Component*> components_;
+  CallList calls_[kCallListCount];
+  std::vector<std::unique_ptr<KindList>> kinds_;  // stable: callers keep references
+  uint64_t nextComponentOrder_ = 0;
   std::vector<std::unique_ptr<SceneSystem>> systems_;
   bool pendingPurge_ = false;
   int assembling_ = 0;
@@ -103,8 +138,29 @@ void Destroy(Component* c);
 void DontDestroyOnLoad(Object* o);
 
 template <class T>
-T* Scene::FindObjectOfType(bool includeInactive) const {
+const std::vector<Component*>& Scene::ComponentsOfKind() {
+  static_assert(std::is_base_of_v<Component, T>, "kinds are component types");
+  const std::type_index type(typeid(T));
+  for (auto& k : kinds_)
+    if (k->type == type) return k->items;
+  auto k = std::make_unique<KindList>(KindList{type, [](Component* c) { return dynamic_cast<T*>(c) != nullptr; }, {}});
   for (Component* c : components_)
+    if (k->is(c)) k->items.push_back(c);
+  kinds_.push_back(std::move(k));
+  return kinds_.back()->items;
+}
+
+template <class T>
+const std::vector<Component*>& Scene::KindOrAll() const {
+  const std::type_index type(typeid(T));
+  for (auto& k : kinds_)
+    if (k->type == type) return k->items;
+  return components_;
+}
+
+template <class T>
+T* Scene::FindObjectOfType(bool includeInactive) const {
+  for (Component* c : KindOrAll<T>())
     if (c->IsAlive() && (includeInactive || c->object().activeInHierarchy()))
       if (auto* t = dynamic_cast<T*>(c)) return t;
   return nullptr;
@@ -112,7 +168,7 @@ T* Scene::FindObjectOfType(bool includeInactive) const {
 template <class T>
 std::vector<T*> Scene::FindObjectsOfType(bool includeInactive) const {
   std::vector<T*> out;
-  for (Component* c : components_)
+  for (Component* c : KindOrAll<T>())
     if (c->IsAlive() && (includeInactive || c->object().activeInHierarchy()))
       if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
   return out;

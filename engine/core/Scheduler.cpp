@@ -4,7 +4,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
-#include "engine/core/Log.h"
 
 namespace engine {
 namespace {
@@ -55,13 +54,8 @@ void Scheduler::Run(Runner& r) {
       h.destroy();
       r.stack.pop_back();
       if (err) {
-        try {
-          std::rethrow_exception(err);
-        } catch (const std::exception& e) {
-          Component* c = r.owner.Get();
-          Log::Error(std::string("Sequence of ") + (c ? c->TypeName() + " on '" + c->object().name() + "'" : "a destroyed component") +
-                     " stopped: " + e.what());
-        }
+        // A failed step ends the whole sequence, its callers included.
+        Engine::Guard("Sequence", r.owner.Get(), [&] { std::rethrow_exception(err); });
         DestroyStack(r);
       }
       continue;  // the caller of a nested sequence goes on at once

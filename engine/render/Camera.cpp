@@ -23,19 +23,22 @@ void Camera::OnAwake() { RenderSystem::Of(object().scene()); }
 
 Camera* Camera::main() {
   if (!Engine::TryGet()) return nullptr;
-  for (Object* o : FindAllWithTag("MainCamera")) {
-    if (!o->activeInHierarchy()) continue;
-    for (Camera* c : o->GetComponents<Camera>())
-      if (c->enabled()) return c;
+  // The first in the order of their objects, then of the components on one object.
+  Camera* best = nullptr;
+  for (Component* c : ActiveScene().ComponentsOfKind<Camera>()) {
+    if (!c->isActiveAndEnabled() || !c->object().CompareTag("MainCamera")) continue;
+    if (!best || c->object().creationIndex() < best->object().creationIndex() ||
+        (&c->object() == &best->object() && c->order() < best->order()))
+      best = static_cast<Camera*>(c);
   }
-  return nullptr;
+  return best;
 }
 
 std::vector<Camera*> Camera::allCameras() {
   std::vector<Camera*> out;
   if (!Engine::TryGet()) return out;
-  for (Camera* c : FindObjectsOfType<Camera>())
-    if (c->isActiveAndEnabled()) out.push_back(c);
+  for (Component* c : ActiveScene().ComponentsOfKind<Camera>())
+    if (c->isActiveAndEnabled()) out.push_back(static_cast<Camera*>(c));
   return out;
 }
 
@@ -94,23 +97,26 @@ Ray Camera::ScreenPointToRay(const Vec2& screen) const {
   return {nearPoint, glm::normalize(far - nearPoint)};
 }
 
-bool Camera::IsVisible(const Bounds& b) const {
-  Mat4 vp = viewProjectionMatrix();
-  // Outside only when all eight corners lie beyond one and the same clip plane.
-  int outside[6] = {0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < 8; ++i) {
-    Vec3 p{(i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z};
-    Vec4 c = vp * Vec4(p, 1);
-    outside[0] += c.x < -c.w;
-    outside[1] += c.x > c.w;
-    outside[2] += c.y < -c.w;
-    outside[3] += c.y > c.w;
-    outside[4] += c.z < -c.w;
-    outside[5] += c.z > c.w;
-  }
-  for (int n : outside)
-    if (n == 8) return false;
-  return true;
+bool Camera::IsVisible(const Bounds& b) const { return IsVisible(b, viewProjectionMatrix()); }
+
+bool Camera::IsVisible(const Bounds& b, const Mat4& vp) {
+  // Outside only when all eight corners lie beyond one and the same clip plane. The corners
+  // share their products with the matrix's columns; summed in the order of a matrix-vector
+  // product, so each corner comes out exactly as vp * corner would.
+  const Vec4 xs[2] = {vp[0] * b.min.x, vp[0] * b.max.x};
+  const Vec4 ys[2] = {vp[1] * b.min.y, vp[1] * b.max.y};
+  const Vec4 zs[2] = {vp[2] * b.min.z + vp[3], vp[2] * b.max.z + vp[3]};
+  const Vec4 xy[4] = {xs[0] + ys[0], xs[1] + ys[0], xs[0] + ys[1], xs[1] + ys[1]};
+  Vec4 c[8];
+  for (int i = 0; i < 8; ++i) c[i] = xy[i & 3] + zs[i >> 2];
+  auto allBeyond = [&](auto beyond) {
+    for (const Vec4& p : c)
+      if (!beyond(p)) return false;
+    return true;
+  };
+  return !(allBeyond([](const Vec4& p) { return p.x < -p.w; }) || allBeyond([](const Vec4& p) { return p.x > p.w; }) ||
+           allBeyond([](const Vec4& p) { return p.y < -p.w; }) || allBeyond([](const Vec4& p) { return p.y > p.w; }) ||
+           allBeyond([](const Vec4& p) { return p.z < -p.w; }) || allBeyond([](const Vec4& p) { return p.z > p.w; }));
 }
 
 }  // namespace engine

@@ -46,6 +46,7 @@ class Camera : public Component {
   Ray ScreenPointToRay(const Vec2& screen) const;
   // Whether any part of a world-space box lies inside the view.
   bool IsVisible(const Bounds& worldBounds) const;
+  static bool IsVisible(const Bounds& worldBounds, const Mat4& viewProjection);  // for many boxes a frame
 };
 
 }  // namespace engine

@@ -15,8 +15,8 @@ Vec3 Light::direction() const { return glm::normalize(transform().forward()); }
 
 Light* Light::Main() {
   if (!Engine::TryGet()) return nullptr;
-  for (Light* l : FindObjectsOfType<Light>())
-    if (l->isActiveAndEnabled()) return l;
+  for (Component* c : ActiveScene().ComponentsOfKind<Light>())
+    if (c->isActiveAndEnabled()) return static_cast<Light*>(c);
   return nullptr;
 }
 

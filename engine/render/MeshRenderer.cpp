@@ -18,6 +18,17 @@ std::shared_ptr<const Mesh> MeshRenderer::meshData() const {
   return customMesh_ ? customMesh_ : Mesh::Primitive(mesh);
 }
 
+const Mesh* MeshRenderer::meshPointer() const {
+  if (customMesh_) return customMesh_.get();
+  if (!resolvedOnce_ || resolvedName_ != mesh) {
+    // Primitives live as long as the process, so a plain pointer to one stays good.
+    resolved_ = Mesh::Primitive(mesh).get();
+    resolvedName_ = mesh;
+    resolvedOnce_ = true;
+  }
+  return resolved_;
+}
+
 const std::vector<std::shared_ptr<Material>>& MeshRenderer::materials() {
   // A slot gets a fresh copy when it has none yet or its source was swapped since.
   own_.resize(sharedMaterials.size());
@@ -57,10 +68,21 @@ std::shared_ptr<Material> MeshRenderer::DrawMaterial(size_t i) const {
 }
 
 Bounds MeshRenderer::bounds() const {
-  auto m = meshData();
-  Vec3 p = transform().position();
-  if (!m) return {p, p};
-  return m->bounds().Transformed(transform().localToWorldMatrix());
+  const Mesh* m = meshPointer();
+  if (!m) {
+    Vec3 p = transform().position();
+    return {p, p};
+  }
+  return BoundsOf(*m);
+}
+
+Bounds MeshRenderer::BoundsOf(const Mesh& m) const {
+  const uint64_t stamp = transform().worldStamp();
+  const Bounds& local = m.bounds();
+  if (bounds_.mesh != &m || bounds_.stamp != stamp || bounds_.local.min != local.min || bounds_.local.max != local.max) {
+    bounds_ = {&m, stamp, local, local.Transformed(transform().localToWorldMatrix())};
+  }
+  return bounds_.world;
 }
 
 }  // namespace engine

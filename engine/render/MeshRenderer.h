@@ -26,6 +26,9 @@ class MeshRenderer : public Component {
 
   // The mesh drawn: the one set by code, else the primitive named by `mesh` (null if unknown).
   std::shared_ptr<const Mesh> meshData() const;
+  // The same without a shared pointer's count, for per-frame checks; the primitive named by
+  // `mesh` is looked up only when the name changes.
+  const Mesh* meshPointer() const;
   void SetMesh(std::shared_ptr<const Mesh> m) { customMesh_ = std::move(m); }
 
   const std::vector<std::shared_ptr<Material>>& materials();
@@ -41,6 +44,7 @@ class MeshRenderer : public Component {
 
   // The mesh's box in world space.
   Bounds bounds() const;
+  Bounds BoundsOf(const Mesh& m) const;  // of a given mesh (meshPointer()'s) in world space
   // Seen by the main camera at the last visibility check (late frame).
   bool isVisible() const { return visible_; }
 
@@ -52,6 +56,16 @@ class MeshRenderer : public Component {
   std::vector<std::shared_ptr<Material>> own_;
   std::vector<const Material*> ownSources_;  // which shared material each copy was made from
   bool visible_ = false;
+  mutable std::string resolvedName_;  // the name that resolved_ was looked up for
+  mutable const Mesh* resolved_ = nullptr;
+  mutable bool resolvedOnce_ = false;
+  // World bounds, kept while the transform, the mesh and its local box stay the same.
+  struct BoundsCache {
+    const Mesh* mesh = nullptr;
+    uint64_t stamp = 0;
+    Bounds local, world;
+  };
+  mutable BoundsCache bounds_;
 };
 
 }  // namespace engine

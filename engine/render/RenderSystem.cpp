@@ -8,25 +8,31 @@
 
 namespace engine {
 
+RenderSystem::RenderSystem(Scene& scene)
+    : animators_(scene.ComponentsOfKind<Animator>()),
+      renderers_(scene.ComponentsOfKind<MeshRenderer>()) {}
+
 void RenderSystem::LateFrame() {
-  std::vector<Ref<Animator>> animators;
-  for (Component* c : scene_.components())
-    if (c->IsAlive())
-      if (auto* a = dynamic_cast<Animator*>(c)) animators.emplace_back(a);
+  // Animation events run game code, which may add animators: walk a copy.
+  scratch_.assign(animators_.begin(), animators_.end());
   const float dt = Time::deltaTime();
-  for (auto& a : animators)
-    if (Animator* p = a.Get(); p && p->isActiveAndEnabled()) Engine::Guard("animator", p, [&] { p->Step(dt); });
+  for (Component* c : scratch_)
+    if (c->isActiveAndEnabled()) {
+      auto* a = static_cast<Animator*>(c);
+      Engine::Guard("animator", a, [&] { a->Step(dt); });
+    }
   UpdateVisibility();
 }
 
 void RenderSystem::UpdateVisibility() {
   Camera* cam = Camera::main();
+  const Mat4 viewProj = cam ? cam->viewProjectionMatrix() : Mat4(1);
   std::vector<Ref<Component>> notify;
-  for (Component* c : scene_.components()) {
+  for (Component* c : renderers_) {
     if (!c->IsAlive()) continue;
-    auto* r = dynamic_cast<MeshRenderer*>(c);
-    if (!r) continue;
-    bool now = cam && r->isActiveAndEnabled() && r->meshData() && cam->IsVisible(r->bounds());
+    auto* r = static_cast<MeshRenderer*>(c);
+    const Mesh* mesh = cam && r->isActiveAndEnabled() ? r->meshPointer() : nullptr;
+    bool now = mesh && Camera::IsVisible(r->BoundsOf(*mesh), viewProj);
     if (now && !r->isVisible())
       for (const auto& other : r->object().components())
         if (other->IsAlive()) notify.emplace_back(other.get());

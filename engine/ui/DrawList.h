@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/ui/DrawSource.h"
 
 namespace engine {
 
@@ -28,7 +29,7 @@ struct DrawCommand {
   TextAlign align = TextAlign::UpperLeft;
   bool clip = false;                 // masks: clip to clipMin..clipMax
   Vec2 clipMin{0, 0}, clipMax{0, 0};
-  std::string source;                // the object's path, for tests and debugging
+  DrawSource source;                 // the object's path (built when asked), for tests and debugging
 };
 
 struct DrawList {

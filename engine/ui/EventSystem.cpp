@@ -211,7 +211,7 @@ bool PressUiObject(Object& o, std::string* whyNot) {
     return false;
   };
   const std::string name = "'" + o.Path() + "'";
-  if (o.destroyed()) return refuse(name + " was destroyed");
+  if (!o.IsAlive()) return refuse(name + " was destroyed");
   if (!o.activeInHierarchy()) return refuse(name + " is inactive");
   // What a click there reaches: a click handler, else a press handler (fields, sliders).
   Component* widget = NearestImplementing<IPointerClickHandler>(o);

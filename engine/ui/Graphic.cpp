@@ -40,7 +40,7 @@ DrawCommand& Graphic::EmitQuad(DrawList& out, const UiVisit& at, const Rect& loc
     cmd.clipMin = {at.clip.xMin(), h - at.clip.yMax()};
     cmd.clipMax = {at.clip.xMax(), h - at.clip.yMin()};
   }
-  cmd.source = at.graphic ? at.graphic->object().Path() : std::string();
+  if (at.graphic) cmd.source = DrawSource(at.graphic->object());
   out.commands.push_back(std::move(cmd));
   return out.commands.back();
 }

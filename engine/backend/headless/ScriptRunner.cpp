@@ -435,7 +435,7 @@ void AddExpectSteps(ScriptSteps& steps) {
     const std::string& prefix = a.word(0);
     int64_t n = 0;
     for (auto& o : ActiveScene().objects())
-      if (!o->destroyed() && o->activeInHierarchy() && o->name().compare(0, prefix.size(), prefix) == 0) ++n;
+      if (o->IsAlive() && o->activeInHierarchy() && o->name().compare(0, prefix.size(), prefix) == 0) ++n;
     if (n != a.count(1))
       return std::to_string(n) + " active object" + (n == 1 ? "" : "s") + " named " + Quoted(prefix + "...") + ", expected " +
              std::to_string(a.count(1));
@@ -622,7 +622,7 @@ Object* ScriptRunner::Find(const std::string& nameOrPath, bool evenInactive) con
   if (Object* o = engine::Find(nameOrPath)) return o;
   if (!evenInactive) return nullptr;
   for (auto& o : ActiveScene().objects())
-    if (!o->destroyed() && (o->name() == nameOrPath || o->Path() == nameOrPath)) return o.get();
+    if (o->IsAlive() && (o->name() == nameOrPath || o->Path() == nameOrPath)) return o.get();
   return nullptr;
 }
 

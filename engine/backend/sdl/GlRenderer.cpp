@@ -349,12 +349,13 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   };
   std::vector<Item> opaque, transparent;
   static const auto kDefault = std::make_shared<Material>("Default-Material", Color(0.8f, 0.8f, 0.8f, 1));
-  for (MeshRenderer* r : scene.FindObjectsOfType<MeshRenderer>()) {
-    if (!r->enabled()) continue;
+  for (Component* c : scene.ComponentsOfKind<MeshRenderer>()) {
+    if (!c->isActiveAndEnabled()) continue;
+    auto* r = static_cast<MeshRenderer*>(c);
     auto mesh = r->meshData();
     if (!mesh || mesh->indices.empty()) continue;
     const Bounds box = r->bounds();
-    if (!cam->IsVisible(box)) continue;
+    if (!Camera::IsVisible(box, viewProj)) continue;
     Instance inst;
     inst.model = r->transform().localToWorldMatrix();
     if (mesh->coarse && ProjectedPixels(*cam, view, box, height) < mesh->coarseBelowPixels) mesh = mesh->coarse;
@@ -451,8 +452,9 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
 void GlRenderer::DrawParticles(Scene& scene, const Mat4& viewProj, const Vec3& right, const Vec3& up) {
   auto& v = particleScratch_;
   v.clear();
-  for (ParticleSystem* ps : scene.FindObjectsOfType<ParticleSystem>()) {
-    if (!ps->enabled()) continue;
+  for (Component* c : scene.ComponentsOfKind<ParticleSystem>()) {
+    if (!c->isActiveAndEnabled()) continue;
+    auto* ps = static_cast<const ParticleSystem*>(c);
     for (const Particle& p : ps->particles()) {
       Vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
       Vec3 corners[6] = {p.position - r - u, p.position + r - u, p.position + r + u,
