@@ -1,11 +1,16 @@
-// The player profile: reads from the mirror, the odometer's write every frame, a burst of
-// writes in one frame, and bare SQLite autocommit inserts of the same values for comparison.
+// The player profile: reads from the mirror, the odometer's write every frame, a burst of writes
+// in one frame (on the main thread alone, and until the writer has committed it), the longest
+// end of frame over many small frames, and bare SQLite doing the same writes with the same
+// settings (WAL, synchronous NORMAL), once one autocommit per write and once in one transaction.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,18 +50,19 @@ const std::vector<std::string>& BurstKeys() {
   return keys;
 }
 
-// A game-sized profile in a file, behind the engine as in play.
+// A game-sized profile in a file, owned by the engine as in play.
 struct GameProfile {
-  explicit GameProfile(const std::string& name) : prefs(TempDir() + "/" + name) {
+  explicit GameProfile(const std::string& name) {
     engine::Log::SetConsole(false);
-    engine.SetPreferences(&prefs);
+    auto owned = std::make_unique<engine::SqlitePreferences>(TempDir() + "/" + name);
+    prefs = owned.get();
+    engine.SetPreferences(std::move(owned));
     ProfileStore::FirstTimeInit();
     ProfileStore::RunMigration();
-    prefs.Commit();
+    prefs->Flush();
   }
-  ~GameProfile() { engine.SetPreferences(nullptr); }
   engine::Engine engine;
-  engine::SqlitePreferences prefs;
+  engine::SqlitePreferences* prefs;
 };
 
 void BM_ProfileRead(benchmark::State& state) {
@@ -69,7 +75,8 @@ void BM_ProfileRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfileRead);
 
-// One frame of the odometer at 50 frames a second: a write, two reads, the end-of-frame commit.
+// One frame of the odometer at 50 frames a second, as the main thread sees it: a write, two
+// reads, the end-of-frame commit.
 void BM_OdometerFrame(benchmark::State& state) {
   GameProfile g("odometer.db");
   float km = 0;
@@ -78,61 +85,148 @@ void BM_OdometerFrame(benchmark::State& state) {
     ProfileStore::WriteFloat("km", km);
     benchmark::DoNotOptimize(ProfileStore::ReadFloat("km"));
     benchmark::DoNotOptimize(ProfileStore::ReadFloat("last_refill_km"));
-    g.prefs.Commit();
+    g.prefs->Commit();
   }
+  g.prefs->Flush();
 }
 BENCHMARK(BM_OdometerFrame)->Unit(benchmark::kMicrosecond);
 
-// 10,000 writes in one frame, then its commit.
-void BM_BurstFrame(benchmark::State& state) {
-  GameProfile g("burst.db");
+// 10,000 writes in one frame and its end-of-frame commit, on the main thread: the writer's work
+// on them is left out of the time and finished before the next frame, while the main thread
+// keeps running as a game's does (it never sleeps on the writer).
+void BM_BurstMainThread(benchmark::State& state) {
+  GameProfile g("burst-main.db");
   const auto& keys = BurstKeys();
   int32_t round = 0;
   for (auto _ : state) {
-    ++round;  // new values each frame, so every write reaches the file
+    ++round;  // new values each frame, so every write goes on to the file
     for (int i = 0; i < kBurst; ++i) ProfileStore::WriteInt(keys[i], round * kBurst + i);
-    g.prefs.Commit();
+    g.prefs->Commit();
+    state.PauseTiming();
+    while (g.prefs->savedFrames() < g.prefs->frames()) {
+    }
+    state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kBurst);
 }
-BENCHMARK(BM_BurstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BurstMainThread)->Unit(benchmark::kMillisecond);
 
-// The same writes without our layer: one INSERT OR REPLACE per write, each its own transaction,
-// in a file database with SQLite's defaults.
-void BM_BareAutocommit(benchmark::State& state) {
-  std::string path = TempDir() + "/bare.db";
-  std::remove(path.c_str());
+// Bare SQLite on our table, with our settings: WAL journal, synchronous NORMAL.
+struct BareDb {
+  explicit BareDb(const std::string& name) {
+    std::string path = TempDir() + "/" + name;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID",
+                 nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)", -1, &insert, nullptr);
+  }
+  ~BareDb() {
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+  }
+  bool Write(const std::string& key, int value) {
+    sqlite3_bind_text(insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int(insert, 2, 1);
+    sqlite3_bind_int(insert, 3, value);
+    int rc = sqlite3_step(insert);
+    sqlite3_reset(insert);
+    return rc == SQLITE_DONE;
+  }
   sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  sqlite3_exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID",
-               nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, 1, ?2)", -1, &insert, nullptr);
+};
+
+// The same writes three ways, taken in turns within each iteration so that all three meet the
+// same load on the machine: ours until the writer has committed them, bare SQLite in one
+// transaction, and bare SQLite with one autocommit per write (fewer of them: each costs a commit).
+constexpr int kAutocommits = 1000;
+void BM_SameWrites(benchmark::State& state) {
+  GameProfile g("same-writes.db");
+  BareDb transaction("bare-transaction.db");
+  BareDb autocommit("bare-autocommit.db");
   const auto& keys = BurstKeys();
+  using clock = std::chrono::steady_clock;
+  auto since = [](clock::time_point start) {
+    return std::chrono::duration<double, std::nano>(clock::now() - start).count();
+  };
+  double oursNs = 0, transactionNs = 0, autocommitNs = 0;
+  int32_t round = 0;
   int64_t n = 0;
   for (auto _ : state) {
-    const std::string& key = keys[n % kBurst];
-    sqlite3_bind_text(insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    sqlite3_bind_int(insert, 2, static_cast<int>(n));
-    if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
-    sqlite3_reset(insert);
-    ++n;
-  }
-  sqlite3_finalize(insert);
-  sqlite3_close(db);
-}
-BENCHMARK(BM_BareAutocommit)->Unit(benchmark::kMicrosecond);
+    ++round;  // new values each time, so every write reaches the file
+    auto start = clock::now();
+    for (int i = 0; i < kBurst; ++i) ProfileStore::WriteInt(keys[i], round * kBurst + i);
+    g.prefs->Commit();
+    g.prefs->WaitIdle();
+    oursNs += since(start);
 
-double BurstWriteNs(const bench::Results& r) { return bench::Get(r, "BM_BurstFrame").realNsPerIter / kBurst; }
+    start = clock::now();
+    sqlite3_exec(transaction.db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int i = 0; i < kBurst; ++i)
+      if (!transaction.Write(keys[i], round * kBurst + i)) state.SkipWithError(sqlite3_errmsg(transaction.db));
+    if (sqlite3_exec(transaction.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+      state.SkipWithError("commit failed");
+    transactionNs += since(start);
+
+    start = clock::now();
+    for (int i = 0; i < kAutocommits; ++i, ++n)
+      if (!autocommit.Write(keys[n % kBurst], round * kBurst + i)) state.SkipWithError(sqlite3_errmsg(autocommit.db));
+    autocommitNs += since(start);
+  }
+  double iterations = static_cast<double>(state.iterations());
+  state.counters["ours_ns"] = oursNs / iterations / kBurst;
+  state.counters["transaction_ns"] = transactionNs / iterations / kBurst;
+  state.counters["autocommit_ns"] = autocommitNs / iterations / kAutocommits;
+}
+BENCHMARK(BM_SameWrites)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// 10,000 frames back to back, each writing a few values as play does (the odometer, money, a
+// rotating record, a text); the longest end-of-frame commit among them. The writer commits and
+// checkpoints meanwhile.
+constexpr int kStallFrames = 10000;
+void BM_FrameStall(benchmark::State& state) {
+  GameProfile g("stall.db");
+  using clock = std::chrono::steady_clock;
+  double longestMs = 0;
+  for (auto _ : state) {
+    for (int f = 0; f < kStallFrames; ++f) {
+      ProfileStore::WriteFloat("km", f * 0.01f);
+      ProfileStore::WriteInt("money", 10000 + f);
+      ProfileStore::WriteInt("lap_" + std::to_string(f % 64), f);
+      ProfileStore::WriteText("last_rewarded", "2026-01-01 12:00:" + std::to_string(f % 60));
+      auto start = clock::now();
+      g.prefs->Commit();
+      longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(clock::now() - start).count());
+    }
+    g.prefs->Flush();
+  }
+  state.counters["longest_commit_ms"] = longestMs;
+}
+BENCHMARK(BM_FrameStall)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double PerWriteNs(const bench::Results& r, const char* name) { return bench::Get(r, name).realNsPerIter / kBurst; }
 
 const bool kFigures = [] {
   bench::Figure("profile.read_us", "us", "under 0.2", [](const bench::Results& r) {
     return bench::Get(r, "BM_ProfileRead").realNsPerIter / 2 / 1000;
   });
-  bench::Figure("profile.write_us", "us", "at least 10 times faster per write than bare autocommit",
-                [](const bench::Results& r) { return BurstWriteNs(r) / 1000; });
+  bench::Figure("profile.write_us", "us", "at most 0.1 on the main thread",
+                [](const bench::Results& r) { return PerWriteNs(r, "BM_BurstMainThread") / 1000; });
+  // Bare autocommit per write over ours per write, both until the value is in the file.
   bench::Figure("profile.speedup_vs_autocommit", "x", "at least 10", [](const bench::Results& r) {
-    return bench::Get(r, "BM_BareAutocommit").realNsPerIter / BurstWriteNs(r);
+    const auto& c = bench::Get(r, "BM_SameWrites/iterations:40").counters;
+    return c.at("autocommit_ns") / c.at("ours_ns");
+  });
+  // Ours per write over bare SQLite's in one transaction: what our layer adds.
+  bench::Figure("profile.overhead_ratio", "x", "at most 1.2", [](const bench::Results& r) {
+    const auto& c = bench::Get(r, "BM_SameWrites/iterations:40").counters;
+    return c.at("ours_ns") / c.at("transaction_ns");
+  });
+  bench::Figure("profile.frame_stall_ms", "ms", "at most 0.5", [](const bench::Results& r) {
+    return bench::Get(r, "BM_FrameStall/iterations:1").counters.at("longest_commit_ms");
   });
   bench::Figure("profile.odometer_frame_us", "us", "under 200, 1% of a 50 Hz frame", [](const bench::Results& r) {
     return bench::Get(r, "BM_OdometerFrame").realNsPerIter / 1000;

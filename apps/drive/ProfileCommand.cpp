@@ -56,6 +56,14 @@ std::string ValueText(const engine::Preferences& p, const std::string& key) {
   }
 }
 
+// False, with the reason on err, when the profile could not be opened at all: its values are
+// unknown then, which is not the same as an empty profile or a missing key.
+bool Opened(const engine::SqlitePreferences& prefs, std::ostream& err) {
+  if (prefs.opened()) return true;
+  err << "cannot open the profile " << prefs.path() << ": " << prefs.openError() << "\n";
+  return false;
+}
+
 }  // namespace
 
 int RunProfileCommand(const std::vector<std::string>& args, const std::string& profilePath, std::ostream& out,
@@ -70,6 +78,7 @@ int RunProfileCommand(const std::vector<std::string>& args, const std::string& p
 
   if (verb == "dump" && a.size() == 1) {
     engine::SqlitePreferences prefs(profilePath);
+    if (!Opened(prefs, err)) return 1;
     for (const auto& key : prefs.Keys()) out << key << '\t' << KindName(prefs.KindOf(key)) << '\t' << ValueText(prefs, key) << '\n';
     return 0;
   }
@@ -80,6 +89,7 @@ int RunProfileCommand(const std::vector<std::string>& args, const std::string& p
       return 2;
     }
     engine::SqlitePreferences prefs(profilePath);
+    if (!Opened(prefs, err)) return 1;
     if (!prefs.Contains(a[1])) {
       err << "no key \"" << a[1] << "\" in " << profilePath << "\n";
       return 1;
@@ -105,6 +115,7 @@ int RunProfileCommand(const std::vector<std::string>& args, const std::string& p
     }
 
     engine::SqlitePreferences prefs(profilePath);
+    if (!Opened(prefs, err)) return 1;
     if (auto refused = engine::KindChangeError(key, prefs.KindOf(key), *value)) {
       err << *refused << "\n";
       return 2;
@@ -116,7 +127,8 @@ int RunProfileCommand(const std::vector<std::string>& args, const std::string& p
       case engine::PreferenceValue::Kind::Color: prefs.SetText(key, ProfileStore::EncodeColor(value->color)); break;
     }
     prefs.Commit();
-    if (prefs.writesFailing()) {
+    // Acknowledged only once the value is in the file.
+    if (!prefs.Flush()) {
       err << "could not save " << profilePath << "\n";
       return 1;
     }

@@ -157,8 +157,7 @@ int main(int argc, char** argv) {
   if (profileCmd->parsed()) return RunProfileCommand(o.profileArgs, profilePath, std::cout, std::cerr);
 
   engine::Engine e;
-  engine::SqlitePreferences prefs(profilePath);
-  e.SetPreferences(&prefs);
+  e.SetPreferences(std::make_unique<engine::SqlitePreferences>(profilePath));
   game::RegisterAll();
   // The engine's demo scenes belong to the executable, not to the game.
   content::RegisterEngineDemo();
@@ -187,7 +186,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   engine::SceneManager::LoadScene(scene);
-  int rc = window ? RunWindow(e, *window, o) : RunHeadless(e, o);
-  prefs.Commit();
-  return rc;
+  // The engine saves the profile as it goes, after the scenes' last OnDestroy.
+  return window ? RunWindow(e, *window, o) : RunHeadless(e, o);
 }

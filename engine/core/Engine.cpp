@@ -29,6 +29,7 @@ Engine::~Engine() {
   scenes_.reset();  // scenes first: their components may still reach the engine
   scheduler_->Clear();
   services_.Clear();  // after the scenes, whose teardown may still use them
+  prefs_.reset();     // after the last OnDestroy and service: saves what is left, stops the writer
   g_engine = nullptr;
 }
 

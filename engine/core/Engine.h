@@ -52,8 +52,10 @@ class Engine {
 
   void SetBackend(std::unique_ptr<Backend> b);
   Backend* backend() const { return backend_.get(); }
-  void SetPreferences(Preferences* p) { prefs_ = p; }  // not owned
-  Preferences* preferences() const { return prefs_; }
+  // The engine owns its preference store: it outlives every scene, so an OnDestroy during
+  // teardown may still write, and it is saved and closed after the last one.
+  void SetPreferences(std::unique_ptr<Preferences> p) { prefs_ = std::move(p); }
+  Preferences* preferences() const { return prefs_.get(); }
 
   // Runs one frame that lasted dt seconds of unscaled time.
   void Frame(double dt);
@@ -117,7 +119,7 @@ class Engine {
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<SceneFlow> scenes_;
   std::unique_ptr<Backend> backend_;
-  Preferences* prefs_ = nullptr;
+  std::unique_ptr<Preferences> prefs_;
   bool inFrame_ = false;
   GuiEvent guiEvent_;
   bool inGuiPass_ = false;

@@ -1,6 +1,6 @@
 #pragma once
 // Per-device preference storage of integers, floats and texts by key. Reads come from memory;
-// writes go through to disk and are committed by the end of the frame at the latest.
+// writes are handed on to be saved at the end of the frame, without the frame waiting for them.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,7 +20,11 @@ class Preferences {
   virtual void SetFloat(const std::string& key, float v) = 0;
   virtual void SetText(const std::string& key, const std::string& v) = 0;
   virtual std::vector<std::string> Keys() const = 0;  // sorted
-  virtual void Commit() = 0;  // the engine calls it at the end of every frame
+  // The engine calls it at the end of every frame: the frame's writes go to be saved. Never waits.
+  virtual void Commit() = 0;
+  // Hands on every write not yet handed on and waits until all are saved (or saving failed).
+  // True when everything written so far is saved. For tools, tests and shutdown, not frames.
+  virtual bool Flush() = 0;
 };
 
 }  // namespace engine

@@ -7,7 +7,6 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/core/SqlitePreferences.h"
 
 namespace game {
 
@@ -15,10 +14,12 @@ namespace {
 
 constexpr int kCarCount = 50;
 
-engine::Preferences& Prefs() {
-  if (auto* e = engine::Engine::TryGet(); e && e->preferences()) return *e->preferences();
-  static engine::SqlitePreferences fallback(":memory:");
-  return fallback;
+// The engine's store, or nothing: without one a value has nowhere to live, and a store of our
+// own would carry values from one engine (one test) into the next.
+engine::Preferences* Prefs(const char* what, const std::string& key) {
+  if (auto* e = engine::Engine::TryGet(); e && e->preferences()) return e->preferences();
+  engine::Log::Error(std::string("No profile store is installed: ") + what + " \"" + key + "\" does nothing");
+  return nullptr;
 }
 
 std::mt19937& Rng() {
@@ -99,13 +100,31 @@ float GetFloatLE(const uint8_t* p) {
 
 }  // namespace
 
-int32_t ProfileStore::ReadInt(const std::string& key) { return Prefs().GetInt(key); }
-void ProfileStore::WriteInt(const std::string& key, int32_t value) { Prefs().SetInt(key, value); }
-float ProfileStore::ReadFloat(const std::string& key) { return Prefs().GetFloat(key); }
-void ProfileStore::WriteFloat(const std::string& key, float value) { Prefs().SetFloat(key, value); }
-std::string ProfileStore::ReadText(const std::string& key) { return Prefs().GetText(key); }
-void ProfileStore::WriteText(const std::string& key, const std::string& value) { Prefs().SetText(key, value); }
-bool ProfileStore::Contains(const std::string& key) { return Prefs().Contains(key); }
+int32_t ProfileStore::ReadInt(const std::string& key) {
+  auto* p = Prefs("reading", key);
+  return p ? p->GetInt(key) : 0;
+}
+void ProfileStore::WriteInt(const std::string& key, int32_t value) {
+  if (auto* p = Prefs("writing", key)) p->SetInt(key, value);
+}
+float ProfileStore::ReadFloat(const std::string& key) {
+  auto* p = Prefs("reading", key);
+  return p ? p->GetFloat(key) : 0.0f;
+}
+void ProfileStore::WriteFloat(const std::string& key, float value) {
+  if (auto* p = Prefs("writing", key)) p->SetFloat(key, value);
+}
+std::string ProfileStore::ReadText(const std::string& key) {
+  auto* p = Prefs("reading", key);
+  return p ? p->GetText(key) : std::string();
+}
+void ProfileStore::WriteText(const std::string& key, const std::string& value) {
+  if (auto* p = Prefs("writing", key)) p->SetText(key, value);
+}
+bool ProfileStore::Contains(const std::string& key) {
+  auto* p = Prefs("looking up", key);
+  return p && p->Contains(key);
+}
 
 engine::Color ProfileStore::ReadColor(const std::string& key) {
   if (!Contains(key)) return engine::Color::Clear();

@@ -1,8 +1,8 @@
 #pragma once
 // The player profile: one flat key-value store that every component reads and writes by key,
-// at the moment it needs a value. It stands on the engine's current preferences (a SQLite file
-// in the game); without an engine or preferences it falls back to a process-wide in-memory
-// store, so a tool or a test never crashes for want of one.
+// at the moment it needs a value. It stands on the engine's preferences (a SQLite file in the
+// game). Without an engine or preferences every call logs an error: reads give the absent
+// value, writes are dropped.
 #include <cstdint>
 #include <string>
 

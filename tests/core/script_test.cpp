@@ -363,14 +363,13 @@ class GameScripts : public testsupport::GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    engine().SetPreferences(&prefs);
+    engine().SetPreferences(std::make_unique<SqlitePreferences>(":memory:"));
   }
   ScriptResult Run(const std::string& text) { return ScriptRunner(runner(), hooks.get()).RunText(text); }
   void ExpectPass(const std::string& text) {
     ScriptResult r = Run(text);
     EXPECT_TRUE(r.ok) << "line " << r.line << ": " << r.message << "\nin:\n" << text;
   }
-  SqlitePreferences prefs{":memory:"};
   std::unique_ptr<ScriptHooks> hooks = game::MakeScriptHooks();
 };
 

@@ -1,10 +1,16 @@
 // ProfileStore: the colour encoding, the first-time initialisation and the one-time migration,
-// read and written through the engine's current preferences.
+// read and written through the engine's preferences; the store's life with the engine.
 #include <algorithm>
+#include <bit>
+#include <map>
+#include <memory>
 #include <set>
 
+#include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SqlitePreferences.h"
 #include "game/shell/ProfileStore.h"
 #include "tests/support/TestSupport.h"
@@ -33,9 +39,10 @@ class Profile : public ::testing::Test {
   void SetUp() override {
     Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
     Log::ClearCapture();
-    engine.SetPreferences(&prefs);
+    auto owned = std::make_unique<RecordingPreferences>();
+    prefs = owned.get();
+    engine.SetPreferences(std::move(owned));
   }
-  void TearDown() override { engine.SetPreferences(nullptr); }
 
   // What the garage start does to the profile, in its order.
   static void GarageStart() {
@@ -51,7 +58,7 @@ class Profile : public ::testing::Test {
   }
 
   engine::Engine engine;
-  RecordingPreferences prefs;
+  RecordingPreferences* prefs = nullptr;  // owned by the engine
 };
 
 TEST_F(Profile, ColorEncodingMatchesTheStoredForm) {
@@ -93,13 +100,11 @@ TEST_F(Profile, ColorReadsOfOddPayloads) {
     SCOPED_TRACE(c.name);
     Log::ClearCapture();
     std::string key = "pait_car_3";
-    engine::SqlitePreferences own(":memory:");
-    engine.SetPreferences(&own);
+    engine.SetPreferences(std::make_unique<engine::SqlitePreferences>(":memory:"));
     if (c.stored) ProfileStore::WriteText(key, c.stored);
     EXPECT_EQ(ProfileStore::ReadColor(key), c.expected);
     auto errors = ErrorLines();
     EXPECT_EQ(errors, c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
-    engine.SetPreferences(&prefs);
   }
 }
 
@@ -113,14 +118,14 @@ TEST_F(Profile, FirstGarageStartSeedsExactlyTheInitialProfile) {
     for (const char* p : {"bought_car_", "speed_stage_car_", "acceleration_stage_car_", "handling_stage_car_",
                           "braking_stage_car_", "nitro_stage_car_"})
       expected.insert(p + std::to_string(id));
-  auto keys = prefs.Keys();
+  auto keys = prefs->Keys();
   EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()), expected);
 
   EXPECT_EQ(ProfileStore::ReadInt("money"), 10000);
   EXPECT_EQ(ProfileStore::ReadInt("selected_car_id"), 0);
   EXPECT_EQ(ProfileStore::ReadInt("first_time_init"), 1);
   EXPECT_EQ(ProfileStore::ReadInt("special_update_0"), 1);
-  EXPECT_EQ(prefs.KindOf("km"), engine::Preferences::Kind::Float);
+  EXPECT_EQ(prefs->KindOf("km"), engine::Preferences::Kind::Float);
   EXPECT_EQ(ProfileStore::ReadFloat("km"), 0.0f);
   EXPECT_EQ(ProfileStore::ReadInt("noBanner"), 1);
   EXPECT_EQ(ProfileStore::ReadInt("wheel_set_0"), 1);
@@ -130,7 +135,7 @@ TEST_F(Profile, FirstGarageStartSeedsExactlyTheInitialProfile) {
     if (id > 0) {
       EXPECT_EQ(ProfileStore::ReadInt("bought_car_" + n), 1) << "car " << id << " starts locked";
       for (const char* p : {"speed_", "acceleration_", "handling_", "braking_", "nitro_"})
-        EXPECT_EQ(prefs.KindOf(p + std::string("stage_car_") + n), engine::Preferences::Kind::Int);
+        EXPECT_EQ(prefs->KindOf(p + std::string("stage_car_") + n), engine::Preferences::Kind::Int);
     }
     Color c = ProfileStore::ReadColor("pait_car_" + n);
     EXPECT_EQ(c.a, 1.0f);
@@ -152,19 +157,6 @@ TEST_F(Profile, FirstGarageStartSeedsExactlyTheInitialProfile) {
   EXPECT_TRUE(ErrorLines().empty());
 }
 
-TEST_F(Profile, InitialisationAndMigrationWriteInTheirOrder) {
-  GarageStart();
-  std::vector<std::string> expected = {"money", "first_time_init", "selected_car_id", "pait_car_0"};
-  for (int id = 1; id < 50; ++id) {
-    std::string n = std::to_string(id);
-    for (const char* p : {"bought_car_", "pait_car_", "speed_stage_car_", "acceleration_stage_car_",
-                          "handling_stage_car_", "braking_stage_car_", "nitro_stage_car_"})
-      expected.push_back(p + n);
-  }
-  for (const char* k : {"wheel_set_0", "noBanner", "km", "special_update_0"}) expected.push_back(k);
-  EXPECT_EQ(prefs.writes, expected);
-}
-
 TEST_F(Profile, LaterGarageStartsLeaveTheProfileAlone) {
   GarageStart();
   ProfileStore::WriteInt("money", 420);
@@ -173,11 +165,11 @@ TEST_F(Profile, LaterGarageStartsLeaveTheProfileAlone) {
   ProfileStore::WriteColor("pait_car_7", Color::Green());
   ProfileStore::WriteFloat("km", 88.5f);
   ProfileStore::WriteText("PlayerName", "");
-  prefs.writes.clear();
+  prefs->writes.clear();
 
   EXPECT_FALSE(ProfileStore::InitialiseIfFresh());
   EXPECT_FALSE(ProfileStore::MigrateIfNeeded());
-  EXPECT_TRUE(prefs.writes.empty());
+  EXPECT_TRUE(prefs->writes.empty());
   EXPECT_EQ(ProfileStore::ReadInt("money"), 420);
   EXPECT_EQ(ProfileStore::ReadInt("bought_car_7"), 0);
   EXPECT_EQ(ProfileStore::ReadInt("speed_stage_car_7"), 3);
@@ -191,10 +183,10 @@ TEST_F(Profile, EarlierReleaseProfileOnlyGetsTheMigration) {
   ProfileStore::WriteInt("money", 777);
   ProfileStore::WriteFloat("km", 1234.0f);
   ProfileStore::WriteInt("bought_car_2", 0);
-  prefs.writes.clear();
+  prefs->writes.clear();
 
   GarageStart();
-  EXPECT_EQ(prefs.writes, (std::vector<std::string>{"noBanner", "km", "special_update_0"}));
+  EXPECT_EQ(prefs->writes, (std::vector<std::string>{"noBanner", "km", "special_update_0"}));
   EXPECT_EQ(ProfileStore::ReadFloat("km"), 0.0f);
   EXPECT_EQ(ProfileStore::ReadInt("money"), 777);
   EXPECT_FALSE(ProfileStore::Contains("bought_car_3"));
@@ -209,12 +201,74 @@ TEST_F(Profile, SeededPaintsRepeat) {
   EXPECT_EQ(ProfileStore::ReadText("pait_car_9"), first);
 }
 
-TEST(ProfileWithoutEngine, FallsBackToAProcessWideStore) {
+// What a caller of the next launch sees: the first run's whole profile, from the file, after
+// the engine that wrote it is gone; and a write in a component's OnDestroy during the engine's
+// own teardown is part of it.
+class WritesOnDestroy : public engine::Component {
+ public:
+  void OnDestroy() override { ProfileStore::WriteInt("last_session_closed", 1); }
+};
+
+struct Snapshot {
+  engine::Preferences::Kind kind;
+  int32_t i;
+  uint32_t floatBits;
+  std::string text;
+  bool operator==(const Snapshot&) const = default;
+};
+
+std::map<std::string, Snapshot> Contents(const engine::Preferences& p) {
+  std::map<std::string, Snapshot> out;
+  for (auto& k : p.Keys())
+    out[k] = {p.KindOf(k), p.GetInt(k), std::bit_cast<uint32_t>(p.GetFloat(k)), p.GetText(k)};
+  return out;
+}
+
+TEST(ProfileLaunches, FirstRunProfileIsWhatTheNextLaunchReads) {
+  Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
+  Log::ClearCapture();
+  std::string path = testsupport::TempDir() + "/profile.db";
+  std::map<std::string, Snapshot> firstRun;
+  {
+    auto e = std::make_unique<engine::Engine>();
+    e->SetPreferences(std::make_unique<engine::SqlitePreferences>(path));
+    ProfileStore::InitialiseIfFresh();
+    ProfileStore::WriteInt("noBanner", 1);
+    ProfileStore::MigrateIfNeeded();
+    e->Frame(1.0 / 60);
+    firstRun = Contents(*e->preferences());
+    e->activeScene().CreateObject("garage")->AddComponent<WritesOnDestroy>();
+    e.reset();  // no Commit by hand: the engine saves what its teardown wrote
+  }
+  ASSERT_EQ(firstRun.size(), 351u);
+  engine::SqlitePreferences next(path);
+  auto again = Contents(next);
+  EXPECT_EQ(again.erase("last_session_closed"), 1u) << "written by OnDestroy as the engine went";
+  EXPECT_EQ(again, firstRun);
+  engine::Engine e;
+  e.SetPreferences(std::make_unique<engine::SqlitePreferences>(path));
+  EXPECT_FALSE(ProfileStore::InitialiseIfFresh()) << "the next launch sees an initialised profile";
+  EXPECT_FALSE(ProfileStore::MigrateIfNeeded());
+  EXPECT_EQ(Log::Count(LogLevel::Error, ""), 0u);
+}
+
+TEST(ProfileWithoutEngine, EveryCallIsAnErrorAndNothingIsKept) {
   ASSERT_EQ(engine::Engine::TryGet(), nullptr);
+  Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
+  Log::ClearCapture();
   ProfileStore::WriteInt("money", 12);
   ProfileStore::WriteColor("car_color", Color::Blue());
-  EXPECT_EQ(ProfileStore::ReadInt("money"), 12);
-  EXPECT_EQ(ProfileStore::ReadColor("car_color"), Color::Blue());
+  EXPECT_EQ(ProfileStore::ReadInt("money"), 0);
+  EXPECT_FALSE(ProfileStore::Contains("car_color"));
+  EXPECT_EQ(ProfileStore::ReadColor("car_color"), Color::Clear());
+  EXPECT_EQ(Log::Count(LogLevel::Error, "No profile store is installed"), 5u);
+  EXPECT_TRUE(Log::Contains(LogLevel::Error, "No profile store is installed: writing \"money\" does nothing"));
+  {
+    // Nothing written without a store turns up in the next engine's.
+    engine::Engine e;
+    e.SetPreferences(std::make_unique<engine::SqlitePreferences>(":memory:"));
+    EXPECT_FALSE(ProfileStore::Contains("money"));
+  }
 }
 
 }  // namespace

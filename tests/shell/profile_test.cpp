@@ -1,5 +1,6 @@
 // The SQLite profile file under the engine's Preferences: kinds, persistence, the frame
-// transaction, kills, damaged files and failing writes. Engine-free: only Log is involved.
+// transaction on the writer thread, kills, damaged files, bad rows, read-only profiles and
+// failing writes. Engine-free: only Log is involved.
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -188,6 +189,7 @@ TEST_F(ProfileFile, FrameWritesBecomeVisibleTogetherAtCommit) {
   SqlitePreferences p(path);
   p.SetInt("a", 1);
   p.Commit();
+  p.WaitIdle();
 
   sqlite3* reader = nullptr;
   ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -207,14 +209,17 @@ TEST_F(ProfileFile, FrameWritesBecomeVisibleTogetherAtCommit) {
   EXPECT_EQ(rows(), std::make_pair(1, 1)) << "a frame's writes must not show before its commit";
   EXPECT_EQ(p.GetInt("b"), 10) << "the mirror answers at once";
   p.Commit();
+  p.WaitIdle();
   EXPECT_EQ(rows(), std::make_pair(3, 112));
+  EXPECT_EQ(p.savedFrames(), 2u);
   sqlite3_close(reader);
 }
 
-// A child writes frames and acknowledges each commit; killing it at various points must leave
-// a clean file holding every acknowledged frame.
-TEST_F(ProfileFile, KilledMidStreamKeepsEveryAcknowledgedFrame) {
-  for (int killAfter : {1, 40, 400}) {
+// A child writes frames without ever waiting on the writer and acknowledges how many frames the
+// store reports saved; killing it at various points must leave a clean file holding every
+// acknowledged frame, each frame whole.
+TEST_F(ProfileFile, KilledMidStreamKeepsEverySavedFrame) {
+  for (uint64_t killAfter : {1u, 40u, 400u}) {
     SCOPED_TRACE(killAfter);
     std::string file = dir + "/kill-" + std::to_string(killAfter) + ".db";
     int fds[2];
@@ -223,35 +228,37 @@ TEST_F(ProfileFile, KilledMidStreamKeepsEveryAcknowledgedFrame) {
     if (pid == 0) {
       close(fds[0]);
       SqlitePreferences p(file);
+      uint64_t acked = 0;
       for (int32_t f = 0;; ++f) {
         p.SetInt("frame", f);
         p.SetFloat("f_" + std::to_string(f), f * 0.5f);
         p.SetText("t_" + std::to_string(f % 13), "frame " + std::to_string(f));
         for (int k = 0; k < 20; ++k) p.SetInt("busy_" + std::to_string(k), f * 100 + k);
         p.Commit();
-        if (write(fds[1], &f, sizeof f) != sizeof f) _exit(1);
+        uint64_t saved = p.savedFrames();
+        if (saved != acked && write(fds[1], &saved, sizeof saved) != sizeof saved) _exit(1);
+        acked = saved;
       }
     }
     close(fds[1]);
-    int32_t last = -1, f;
-    int acks = 0;
-    while (acks < killAfter && read(fds[0], &f, sizeof f) == sizeof f) last = f, ++acks;
+    uint64_t saved = 0, n;
+    while (saved < killAfter && read(fds[0], &n, sizeof n) == sizeof n) saved = n;
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    while (read(fds[0], &f, sizeof f) == sizeof f) last = f;  // acks already in the pipe
+    while (read(fds[0], &n, sizeof n) == sizeof n) saved = n;  // acks already in the pipe
     close(fds[0]);
-    ASSERT_GE(last, killAfter - 1);
+    ASSERT_GE(saved, killAfter);
 
     SqlitePreferences p(file);
     EXPECT_EQ(Errors(), 0u) << "the file must open clean";
     EXPECT_TRUE(p.movedAsidePath().empty());
+    // Frames 0 .. saved-1 were acknowledged as saved.
     int32_t frame = p.GetInt("frame");
-    EXPECT_GE(frame, last);
-    EXPECT_LE(frame, last + 1) << "only the frame in progress may be lost";
+    EXPECT_GE(frame, static_cast<int32_t>(saved) - 1);
     for (int32_t g = 0; g <= frame; ++g) ASSERT_EQ(p.GetFloat("f_" + std::to_string(g)), g * 0.5f) << g;
-    EXPECT_FALSE(p.Contains("f_" + std::to_string(frame + 1)));
+    EXPECT_FALSE(p.Contains("f_" + std::to_string(frame + 1))) << "frames are saved whole, in order";
     for (int k = 0; k < 20; ++k) EXPECT_EQ(p.GetInt("busy_" + std::to_string(k)), frame * 100 + k);
   }
 }
@@ -269,11 +276,6 @@ TEST_F(ProfileFile, UnusableFileIsMovedAsideAndAFreshProfileStarts) {
       {"our table with another shape",
        [](const std::string& p) {
          RawExec(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value); PRAGMA application_id=1146246705; PRAGMA user_version=1;");
-       }},
-      {"a value of unknown kind",
-       [](const std::string& p) {
-         { SqlitePreferences(p).SetInt("money", 5); }
-         RawExec(p, "INSERT INTO prefs VALUES('odd', 9, x'00')");
        }},
       {"a damaged page",
        [](const std::string& p) {
@@ -309,39 +311,139 @@ TEST_F(ProfileFile, UnusableFileIsMovedAsideAndAFreshProfileStarts) {
   }
 }
 
-TEST_F(ProfileFile, ReadOnlyFileFailsWritesOnceAndTheMirrorAnswers) {
-  {
-    SqlitePreferences p(path);
-    p.SetInt("money", 500);
-    p.SetText("PlayerName", "Ada");
-  }
-  std::string before = ReadBytes(path);
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);  // the reader may need its shared-memory file
-  std::string problems = InChild([&] {
-    std::string problems;
-    // Root writes through file modes; a plain user meets the read-only file as a player would.
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return std::string("cannot drop root");
+// One row SQLite reads fine but that is not a value of ours costs that value only.
+TEST_F(ProfileFile, BadRowIsSkippedAndEveryOtherValueStays) {
+  struct Case {
+    const char* key;
+    const char* row;  // kind, value as SQL
+  };
+  const Case cases[] = {
+      {"odd", "9, x'00'"},                   // a kind code we never write
+      {"big", "1, 4294967296"},              // an integer beyond 32 bits
+      {"money_text", "1, 'ten'"},            // an integer that is text
+      {"name_number", "3, 12"},              // a text that is a number
+      {"km_blob", "2, x'0102'"},             // a float that is bytes
+      {"bad\nkey", "9, 1"},                  // named readably in the error line
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.key);
     Log::ClearCapture();
-    SqlitePreferences p(path);
-    CHILD_CHECK(p.GetInt("money") == 500);
-    CHILD_CHECK(p.GetText("PlayerName") == "Ada");
-    for (int frame = 0; frame < 3 * SqlitePreferences::kRetryEveryCommits; ++frame) {
-      p.SetInt("money", 500 + frame);
-      p.SetFloat("km", frame * 0.1f);
-      p.Commit();
+    std::string file = dir + "/row-" + std::to_string(&c - cases) + ".db";
+    {
+      SqlitePreferences p(file);
+      p.SetInt("money", 5);
+      p.SetText("PlayerName", "Ada");
+      p.SetFloat("km", 12.5f);
     }
-    CHILD_CHECK(Log::Count(LogLevel::Error, "") == 1);
-    CHILD_CHECK(Log::Count(LogLevel::Error, "Profile " + path) == 1);
-    CHILD_CHECK(p.writesFailing());
-    CHILD_CHECK(p.GetInt("money") == 500 + 3 * SqlitePreferences::kRetryEveryCommits - 1);
-    CHILD_CHECK(p.Contains("km"));
-    CHILD_CHECK(p.movedAsidePath().empty());
-    return problems;
-  });
-  EXPECT_EQ(problems, "");
-  EXPECT_EQ(ReadBytes(path), before);
-  EXPECT_TRUE(AsideFiles().empty()) << "a read-only profile is not damaged";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, (std::string("INSERT INTO prefs VALUES(?1, ") + c.row + ")").c_str(), -1, &insert,
+                                 nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(insert, 1, c.key, -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+    {
+      SqlitePreferences p(file);
+      EXPECT_EQ(Errors(), 1u);
+      std::string shown = c.key == std::string("bad\nkey") ? "\"bad\\x0akey\"" : "\"" + std::string(c.key) + "\"";
+      EXPECT_TRUE(Log::Contains(LogLevel::Error, "Profile " + file + ": skipped the value of " + shown));
+      EXPECT_FALSE(p.Contains(c.key));
+      EXPECT_EQ(p.GetInt("money"), 5);
+      EXPECT_EQ(p.GetText("PlayerName"), "Ada");
+      EXPECT_EQ(p.GetFloat("km"), 12.5f);
+      EXPECT_TRUE(p.movedAsidePath().empty());
+      p.SetInt(c.key, 3);  // writing the key again replaces the bad row
+    }
+    EXPECT_TRUE(AsideFiles().empty());
+    Log::ClearCapture();
+    SqlitePreferences again(file);
+    EXPECT_EQ(again.GetInt(c.key), 3);
+    EXPECT_EQ(again.GetInt("money"), 5);
+    EXPECT_EQ(Errors(), 0u);
+  }
+}
+
+// A profile that can only be read is loaded whole, says once that progress will not be saved,
+// and is left as it was.
+TEST_F(ProfileFile, ReadOnlyProfileOpensForReadingAndSaysSoOnce) {
+  struct Case {
+    const char* name;
+    bool crashed;         // the last writer died: its log (holding the values) is still beside the file
+    bool fileReadOnly;    // else the file is the player's
+    bool folderReadOnly;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"read-only file", false, true, false, "the file is read-only"},
+      {"WAL profile in a read-only folder", false, false, true, "its folder is read-only"},
+      {"read-only file with its log in a read-only folder", true, true, true, "the file is read-only"},
+  };
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  const uid_t player = geteuid() == 0 ? 65534 : geteuid();  // root writes through modes: play as nobody
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string folder = dir + "/ro-" + std::to_string(&c - cases);
+    std::string file = folder + "/profile.db";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    if (c.crashed) {
+      ASSERT_EQ(InChild([&] {
+                  auto* p = new SqlitePreferences(file);  // never destroyed: the process just ends
+                  p->SetInt("money", 500);
+                  p->SetText("PlayerName", "Ada");
+                  p->Flush();
+                  _exit(0);
+                  return std::string();
+                }),
+                "");
+      ASSERT_TRUE(fs::exists(file + "-wal"));
+    } else {
+      SqlitePreferences p(file);
+      p.SetInt("money", 500);
+      p.SetText("PlayerName", "Ada");
+    }
+    for (const std::string& f : {file, file + "-wal", file + "-shm"}) {
+      if (!fs::exists(f)) continue;
+      if (!c.fileReadOnly && geteuid() == 0) {
+        ASSERT_EQ(chown(f.c_str(), player, player), 0);
+      }
+      ASSERT_EQ(chmod(f.c_str(), c.fileReadOnly ? 0444 : 0644), 0);
+    }
+    std::string before = ReadBytes(file);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderReadOnly ? 0555 : 0777), 0);
+    std::string problems = InChild([&] {
+      std::string problems;
+      if (geteuid() == 0 && (setgid(player) != 0 || setuid(player) != 0)) return std::string("cannot drop root");
+      Log::ClearCapture();
+      SqlitePreferences p(file);
+      CHILD_CHECK(p.opened());
+      CHILD_CHECK(p.readOnly());
+      CHILD_CHECK(p.GetInt("money") == 500);
+      CHILD_CHECK(p.GetText("PlayerName") == "Ada");
+      for (int frame = 0; frame < 3 * SqlitePreferences::kRetryEveryCommits; ++frame) {
+        p.SetInt("money", 500 + frame);
+        p.SetFloat("km", frame * 0.1f);
+        p.Commit();
+      }
+      CHILD_CHECK(!p.Flush());
+      CHILD_CHECK(Log::Count(LogLevel::Error, "") == 1);
+      CHILD_CHECK(Log::Contains(LogLevel::Error, "Profile " + file + " can only be read (" + c.reason +
+                                                     "); progress will not be saved"));
+      CHILD_CHECK(p.writesFailing());
+      CHILD_CHECK(p.GetInt("money") == 500 + 3 * SqlitePreferences::kRetryEveryCommits - 1);
+      CHILD_CHECK(p.Contains("km"));
+      CHILD_CHECK(p.movedAsidePath().empty());
+      return problems;
+    });
+    EXPECT_EQ(problems, "");
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    EXPECT_EQ(ReadBytes(file), before);
+    for (auto& e : fs::directory_iterator(folder))
+      EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos)
+          << "a read-only profile is not damaged";
+  }
 }
 
 TEST_F(ProfileFile, DiskFullStreakLogsOnceThenEverythingIsWrittenBack) {
@@ -361,11 +463,14 @@ TEST_F(ProfileFile, DiskFullStreakLogsOnceThenEverythingIsWrittenBack) {
       p.SetInt("money", 100 + frame);
       p.Commit();
     }
+    p.WaitIdle();
     CHILD_CHECK(p.writesFailing());
     CHILD_CHECK(Log::Count(LogLevel::Error, "") == 1);
     CHILD_CHECK(p.GetInt("money") == 109);
     setrlimit(RLIMIT_FSIZE, &lim);  // space again
+    // The store tries again by itself within kRetryEveryCommits frames.
     for (int frame = 0; frame < SqlitePreferences::kRetryEveryCommits; ++frame) p.Commit();
+    p.WaitIdle();
     CHILD_CHECK(!p.writesFailing());
     CHILD_CHECK(Log::Contains(LogLevel::Info, "saving works again"));
     CHILD_CHECK(Log::Count(LogLevel::Error, "") == 1);
@@ -380,7 +485,8 @@ TEST_F(ProfileFile, DiskFullStreakLogsOnceThenEverythingIsWrittenBack) {
 
 TEST_F(ProfileFile, UnopenablePathPlaysOnWithTheMirror) {
   SqlitePreferences p(dir + "/no/such/folder/profile.db");
-  EXPECT_FALSE(p.hasDatabase());
+  EXPECT_FALSE(p.opened());
+  EXPECT_NE(p.openError(), "");
   EXPECT_EQ(Errors(), 1u);
   p.SetInt("money", 3);
   p.Commit();

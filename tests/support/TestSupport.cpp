@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/audio/Register.h"
+#include "engine/core/SqlitePreferences.h"
 #include "engine/physics/Register.h"
 #include "engine/render/Register.h"
 #include "engine/ui/Register.h"
@@ -37,6 +38,7 @@ void EngineTest::SetUp() {
   engine::Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
   engine::Log::ClearCapture();
   engine_ = std::make_unique<engine::Engine>();
+  engine_->SetPreferences(std::make_unique<engine::SqlitePreferences>(":memory:"));  // a fresh profile per test
   runner_ = std::make_unique<engine::HeadlessRunner>(*engine_);
   Register();
   engine::SceneManager::Register("Test", UnusedBuildIndex(), [](engine::Scene&) {});
