@@ -32,15 +32,16 @@ class AdScriptTest : public testsupport::EngineTest {
   }
   // A profile on disk, as the executable has, so that scripts read values with their kinds.
   void StartEntry() {
-    prefs_ = std::make_unique<SqlitePreferences>(testsupport::TempDir() + "/profile.db");
-    engine().SetPreferences(prefs_.get());
+    auto store = std::make_unique<SqlitePreferences>(testsupport::TempDir() + "/profile.db");
+    prefs_ = store.get();
+    engine().SetPreferences(std::move(store));
     SceneManager::LoadScene("Entry");
   }
   void TearDown() override {
     EngineTest::TearDown();
-    prefs_.reset();
+    prefs_ = nullptr;
   }
-  std::unique_ptr<SqlitePreferences> prefs_;
+  SqlitePreferences* prefs_ = nullptr;  // owned by the engine
 
   ScriptResult Run(const std::string& text) {
     ScriptRunner script(runner(), hooks_.get());

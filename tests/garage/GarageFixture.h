@@ -32,13 +32,14 @@ class GarageTest : public testsupport::GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    prefs = std::make_unique<engine::SqlitePreferences>(":memory:");
-    engine().SetPreferences(prefs.get());
+    auto store = std::make_unique<engine::SqlitePreferences>(":memory:");
+    prefs = store.get();
+    engine().SetPreferences(std::move(store));
     ProfileStore::SeedRandom(7);
   }
   void TearDown() override {
     GameTest::TearDown();
-    prefs.reset();
+    prefs = nullptr;
   }
 
   // Loads the garage and runs its first frames (every start, the first countdown pass).
@@ -107,7 +108,7 @@ class GarageTest : public testsupport::GameTest {
   static int32_t Int(const std::string& key) { return ProfileStore::ReadInt(key); }
   static void SetInt(const std::string& key, int32_t v) { ProfileStore::WriteInt(key, v); }
 
-  std::unique_ptr<engine::SqlitePreferences> prefs;
+  engine::SqlitePreferences* prefs = nullptr;  // owned by the engine
 };
 
 }  // namespace garagetest
