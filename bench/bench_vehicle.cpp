@@ -3,6 +3,12 @@
 // cars' logic and the physics world, nothing drawn. Once through our layers, and once as the
 // same bodies stepped by bare Bullet with raycast wheels written out by hand (the same exact
 // wheel ray our layer casts, so the ratio is the cost of our layers over the bare physics).
+//
+// What is measured on our side is whole engine frames of one fixed step each (Engine::Frame on
+// the headless backend, which draws nothing): the engine's own call lists for OnPhysicsStep,
+// OnFrame and OnLateFrame, the scene systems (the vehicle system, the physics world), the
+// scheduler and the GUI passes, so also what the game does each frame besides the step, such as
+// posing the 128 wheel models. The bare side has none of that and stays as plain as it was.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -116,28 +122,18 @@ void BuildScene(engine::Scene& s) {
   system->startOnAwake = true;
 }
 
-// One step: every component's physics-step call, the scene's systems (the Bullet world and the
-// vehicle controllers), then one frame's logic of every component.
-void EngineStep(engine::Scene& scene) {
-  for (engine::Component* c : scene.components())
-    if (c->isActiveAndEnabled()) c->OnPhysicsStep();
-  for (auto& sys : scene.systems()) sys->PhysicsStep(kDt);
-  for (engine::Component* c : scene.components())
-    if (c->isActiveAndEnabled()) c->OnFrame();
-}
-
 struct Layout {
   std::vector<btTransform> cars;  // where each car stood when the measured steps began
 };
 
 double LayerEpisode(Layout& layout) {
   auto e = std::make_unique<engine::Engine>();
-  auto runner = std::make_unique<engine::HeadlessRunner>(*e);
+  auto runner = std::make_unique<engine::HeadlessRunner>(*e, kDt);  // a frame is one fixed step
   engine::SceneManager::Register("BenchVehicle", 0, BuildScene);  // catalogues are per engine
   engine::SceneManager::LoadScene("BenchVehicle");
   runner->RunFrames(1);  // every component started
   engine::Scene& scene = e->activeScene();
-  for (int i = 0; i < kWarmupSteps; ++i) EngineStep(scene);
+  runner->RunFrames(kWarmupSteps);
   layout.cars.clear();
   for (auto* rb : scene.FindObjectsOfType<engine::Rigidbody>()) {
     btTransform t;
@@ -149,7 +145,7 @@ double LayerEpisode(Layout& layout) {
     layout.cars.push_back(t);
   }
   auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < kMeasuredSteps; ++i) EngineStep(scene);
+  runner->RunFrames(kMeasuredSteps);
   auto t1 = std::chrono::steady_clock::now();
   return std::chrono::duration<double, std::nano>(t1 - t0).count();
 }

@@ -1,6 +1,7 @@
 #include "engine/core/Object.h"
 
 #include <algorithm>
+#include <glm/gtc/matrix_inverse.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
@@ -43,7 +44,12 @@ uint64_t g_worldStamps = 0;  // every recomputed world cache gets a fresh number
 }
 
 void Transform::Recompute() const {
-  Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) * glm::scale(Mat4(1), localScale_);
+  // Translation * rotation * scale, written out: the same values as the three matrices multiplied.
+  Mat4 local = glm::mat4_cast(localRotation_);
+  local[0] *= localScale_.x;
+  local[1] *= localScale_.y;
+  local[2] *= localScale_.z;
+  local[3] = Vec4(localPosition_, 1);
   if (const Transform* p = parent()) {
     p->Refresh();
     world_ = p->world_ * local;
@@ -62,7 +68,16 @@ Mat4 Transform::localToWorldMatrix() const {
   Refresh();
   return world_;
 }
-Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+// World matrices are affine (translation, rotation, scale down the chain): the inverse of the
+// 3x3 part and the translation is all of it.
+Mat4 Transform::worldToLocalMatrix() const {
+  Refresh();
+  if (inverseStamp_ != worldStamp_) {
+    inverse_ = glm::affineInverse(world_);
+    inverseStamp_ = worldStamp_;
+  }
+  return inverse_;
+}
 
 Vec3 Transform::position() const {
   Refresh();
@@ -91,8 +106,15 @@ void Transform::SetRotation(const Quat& q) {
 Vec3 Transform::eulerAngles() const { return EulerFromQuat(rotation()); }
 void Transform::SetEulerAngles(const Vec3& d) { SetRotation(QuatFromEuler(d)); }
 void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
-  SetPosition(p);
-  SetRotation(q);
+  // One look at the parent and one change, where SetPosition then SetRotation would make two.
+  if (Transform* par = parent()) {
+    localPosition_ = par->InverseTransformPoint(p);
+    localRotation_ = glm::normalize(glm::conjugate(par->rotation()) * q);  // unit: the conjugate is the inverse
+  } else {
+    localPosition_ = p;
+    localRotation_ = glm::normalize(q);
+  }
+  LocalChanged();
 }
 
 Vec3 Transform::forward() const { return rotation() * kForward; }

@@ -100,6 +100,10 @@ class Transform {
   mutable Mat4 world_{1};
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable Vec3 worldScale_{1, 1, 1};
+  // The inverse of world_, made when asked and kept while worldStamp_ is the one it was made at
+  // (children posed in this frame ask once each).
+  mutable uint64_t inverseStamp_ = 0;
+  mutable Mat4 inverse_{1};
 };
 
 class Object : public Tracked {

@@ -135,6 +135,7 @@ inline bool Live(const Collider* c, uint32_t id, const PhysicsWorld* w) {
 struct WheelStep {
   btBroadphaseInterface& broadphase;
   btVector3 gravity;
+  float gravityLength;
   float dt;
 };
 

@@ -35,7 +35,7 @@ void PhysicsWorldImpl::Step(float dt) {
   if (dt <= 0) return;
   sync.SetStepDt(dt);
   sync.Flush();
-  WheelCollider::StepAll(sync.wheels(), WheelStep{broadphase, world.getGravity(), dt});
+  WheelCollider::StepAll(sync.wheels(), WheelStep{broadphase, world.getGravity(), world.getGravity().length(), dt});
   world.stepSimulation(dt, 0, dt);
   sync.WriteBack();
   contacts.Collect(dispatcher);

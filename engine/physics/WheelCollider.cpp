@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Object.h"
 #include "engine/physics/BulletWorld.h"
@@ -93,14 +94,20 @@ void WheelCollider::Describe(Fields<WheelCollider>& f) {
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
   if (!grounded_) return false;
   hit = hit_;
+  // The slip angle is worked out here: the tyre itself needs it only between the curve's points.
+  hit.sidewaysSlip = std::copysign(std::atan2(std::abs(slipLat_), slipAlong_), slipLat_);
   return true;
 }
 
 void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {
   const Transform& t = object().transform();
   float extension = grounded_ ? extension_ : std::max(suspensionDistance, 0.0f);
-  position = t.TransformPoint(center) - t.up() * extension;
-  rotation = t.rotation() * AngleAxis(steerAngle, kUp) * AngleAxis(spinDeg_, kRight);
+  const Quat q = t.rotation();
+  position = t.TransformPoint(center) - q * kUp * extension;
+  // Steering about y, then spin about x, as one quaternion: (cs, 0, ss, 0) * (cp, sp, 0, 0).
+  const float s = glm::radians(steerAngle) * 0.5f, p = glm::radians(spinDeg_) * 0.5f;
+  const float cs = std::cos(s), ss = std::sin(s), cp = std::cos(p), sp = std::sin(p);
+  rotation = q * Quat(cs * cp, cs * sp, ss * cp, -ss * sp);
 }
 
 }  // namespace engine
@@ -143,14 +150,17 @@ void WheelCollider::Suspend(const WheelStep& step) {
   if (!rb->isActive()) return;  // a sleeping car keeps its last contact
   BodyState& bs = StateOf(*b);
   const ColliderState& cs = StateOf(*this);
-  const float g = step.gravity.length();
+  const float g = step.gravityLength;
   const float travel = std::max(suspensionDistance, 0.0f);
   const float r = std::max(radius, 0.01f);
   const btTransform& T = rb->getWorldTransform();
-  btQuaternion q = T.getRotation() * ToBt(cs.bodyLocalRot);
-  btVector3 up = quatRotate(q, btVector3(0, 1, 0));
+  // The wheel's axes: the body's basis times the wheel's own in the body (no quaternion of the
+  // body's basis); steering turns forward about up.
+  const btMatrix3x3 axes = T.getBasis() * btMatrix3x3(ToBt(cs.bodyLocalRot));
+  btVector3 up = axes.getColumn(1);
   btVector3 mount = T * ToBt(cs.bodyLocalPos);
-  btVector3 forward = quatRotate(q * btQuaternion(btVector3(0, 1, 0), glm::radians(steerAngle)), btVector3(0, 0, 1));
+  const float steer = glm::radians(steerAngle);
+  btVector3 forward = axes.getColumn(0) * std::sin(steer) + axes.getColumn(2) * std::cos(steer);
   mountWorld_ = FromBt(mount);
   upWorld_ = FromBt(up);
   forwardWorld_ = FromBt(forward);
@@ -167,6 +177,8 @@ void WheelCollider::Suspend(const WheelStep& step) {
     extension_ = travel;
     load_ = 0;
     hit_ = WheelHit{};
+    slipLat_ = 0;
+    slipAlong_ = 1;
     groundObject_ = nullptr;
     return;
   }
@@ -204,6 +216,29 @@ void WheelCollider::Suspend(const WheelStep& step) {
     g2->applyForce(-suspension, point - g2->getCenterOfMassPosition());
     g2->activate(true);
   }
+}
+
+// The sideways curve at the slip angle atan2(lat, along), lat >= 0 and along >= 1: the angle is
+// needed only between the curve's two points; outside them comparing its tangent will do.
+float WheelCollider::SidewaysGrip(float lat, float along) {
+  const WheelFrictionCurve& c = sidewaysFriction;
+  auto tangent = [](float angle) {
+    // The slip angle lies in [0, pi/2): a point at or past a right angle is never passed.
+    if (angle < 0) return -std::numeric_limits<float>::infinity();
+    if (angle >= 1.5707963f) return std::numeric_limits<float>::infinity();
+    return std::tan(angle);
+  };
+  if (c.extremumSlip != tangentOf_[0]) tangent_[0] = tangent(tangentOf_[0] = c.extremumSlip);
+  if (c.asymptoteSlip != tangentOf_[1]) tangent_[1] = tangent(tangentOf_[1] = c.asymptoteSlip);
+  const float ratio = lat / along;
+  float grip;
+  if (ratio <= tangent_[0] || c.asymptoteSlip <= c.extremumSlip)
+    grip = ratio <= tangent_[0] ? c.extremumValue : c.asymptoteValue;
+  else if (ratio >= tangent_[1])
+    grip = c.asymptoteValue;
+  else
+    return c.Evaluate(std::atan2(lat, along));
+  return std::max(grip * c.stiffness, 0.0f);
 }
 
 // The tyre: grip along and across the rolling direction within one friction circle, and the
@@ -245,10 +280,10 @@ void WheelCollider::Grip(const WheelStep& step) {
     const float mLat = EffectiveMass(rb, relPoint, s) * share;
     const float load = load_;
 
-    const float slipX = (omega_ * r - vLong) / std::max(std::abs(vLong), 1.0f);
-    const float slipY = std::atan2(std::abs(vLat), std::max(std::abs(vLong), 1.0f));
+    const float along = std::max(std::abs(vLong), 1.0f);
+    const float slipX = (omega_ * r - vLong) / along;
     const float maxX = forwardFriction.Evaluate(std::abs(slipX)) * load;
-    const float maxY = sidewaysFriction.Evaluate(slipY) * load;
+    const float maxY = SidewaysGrip(std::abs(vLat), along) * load;
 
     // Drive pushes; brakes and rolling resistance resist motion but never more than it takes
     // to stop the wheel this step, so a car at rest stays at rest.
@@ -292,7 +327,8 @@ void WheelCollider::Grip(const WheelStep& step) {
     hit_.forwardDir = FromBt(f);
     hit_.sidewaysDir = FromBt(s);
     hit_.forwardSlip = slipX;
-    hit_.sidewaysSlip = std::copysign(slipY, vLat);
+    slipLat_ = vLat;
+    slipAlong_ = along;
   }
   rpm_ = omega_ * 60.0f / (2.0f * 3.14159265f);
   spinDeg_ = std::fmod(spinDeg_ + glm::degrees(omega_ * dt), 360.0f);

@@ -2,6 +2,7 @@
 // A wheel of a car body: a suspension ray cast down the wheel object's local y axis each physics
 // step, a spring and damper pushing the body up, and a tyre that grips along and across its
 // rolling direction within one friction circle. The wheel has no collision shape of its own.
+#include <limits>
 #include <span>
 
 #include "engine/physics/Collider.h"
@@ -85,6 +86,7 @@ class WheelCollider : public Collider {
   bool WakeIfDriven();
   void Suspend(const WheelStep& step);
   void Grip(const WheelStep& step);
+  float SidewaysGrip(float lat, float along);
 
   float omega_ = 0;     // spin, rad/s
   float rpm_ = 0;
@@ -99,6 +101,11 @@ class WheelCollider : public Collider {
   Vec3 upWorld_{0, 1, 0};
   Vec3 forwardWorld_{0, 0, 1};
   const void* groundObject_ = nullptr;
+  // What the sideways slip angle is made of, kept from the last step for GetGroundHit.
+  float slipLat_ = 0, slipAlong_ = 1;
+  // Tangents of the sideways curve's two slip points, and the slips they were taken of.
+  float tangentOf_[2] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN()};
+  float tangent_[2] = {0, 0};
   float lastMotor_ = 0, lastBrake_ = 0, lastSteer_ = 0;
 };
 

@@ -19,7 +19,11 @@ void VehicleWheel::OnLateFrame() {
   engine::Vec3 p;
   engine::Quat q;
   w->GetWorldPose(p, q);
-  model->transform().SetPositionAndRotation(p, q * engine::QuatFromEuler(modelRotation));
+  if (modelRotation != turnedBy_) {  // the model's own turn changes rarely: kept as a rotation
+    turnedBy_ = modelRotation;
+    turn_ = engine::QuatFromEuler(modelRotation);
+  }
+  model->transform().SetPositionAndRotation(p, q * turn_);
 }
 
 }  // namespace platform

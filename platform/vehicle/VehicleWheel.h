@@ -18,6 +18,10 @@ class VehicleWheel : public engine::Component {
   static void Describe(engine::Fields<VehicleWheel>& f);
   void OnAwake() override;
   void OnLateFrame() override;
+
+ private:
+  engine::Vec3 turnedBy_{0, 0, 0};
+  engine::Quat turn_{1, 0, 0, 0};
 };
 
 }  // namespace platform
