@@ -4,6 +4,7 @@
 
 #include "engine/backend/headless/ScriptRunner.h"
 #include "engine/core/SceneManager.h"
+#include "game/Boot.h"
 #include "game/ScriptHooks.h"
 #include "game/events/AIControllerByOrvo.h"
 #include "platform/traffic/TrafficSystem.h"
@@ -17,6 +18,11 @@ namespace {
 
 class DrivingRangeTest : public VehicleTest {
  protected:
+  // The scene as the game runs it: the whole game registered, its scene files included.
+  void Register() override {
+    EngineTest::Register();
+    game::RegisterGame();
+  }
   void SetUp() override {
     VehicleTest::SetUp();
     engine::SceneManager::LoadScene("DrivingRange");

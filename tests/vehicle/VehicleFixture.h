@@ -5,7 +5,11 @@
 
 #include "engine/core/Scene.h"
 #include "engine/physics/Collider.h"
+#include "game/events/Register.h"
+#include "platform/countdown/Register.h"
+#include "platform/traffic/Register.h"
 #include "platform/vehicle/CarBuilder.h"
+#include "platform/vehicle/Register.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "tests/support/TestSupport.h"
@@ -14,8 +18,18 @@ namespace vehicletest {
 
 using engine::Vec3;
 
-class VehicleTest : public testsupport::GameTest {
+// Cars, traffic, the AI drivers and the countdown need the engine and the driving packages
+// only: the rest of the game (the garage draws its preview pictures when registered) is left to
+// the suites that load the game's own scenes.
+class VehicleTest : public testsupport::EngineTest {
  protected:
+  void Register() override {
+    EngineTest::Register();
+    platform::RegisterVehicleComponents();
+    platform::RegisterCountdownComponents();
+    platform::RegisterTrafficComponents();
+    game::RegisterEvents();
+  }
   engine::Object* Ground(float size = 20000) {
     auto* g = scene().CreateObject("Ground");
     g->transform().SetPosition({0, -0.5f, 0});
