@@ -265,6 +265,19 @@ TEST_F(TestDriveTest, AfterAFailedLoadOnePressShowsThePopupAndAsksAgain) {
   ASSERT_TRUE(RunUntil([&] { return g.drive->adLoaded == AdState::loaded; }, 2));
 }
 
+TEST_F(TestDriveTest, TheNoVideoNoticeGoesAwayByItselfThreeSecondsAfterItsLatestShowing) {
+  Garage g = OpenOnLockedCar(1);
+  Press(g.drive->watchAdButton->object().Path());
+  ASSERT_TRUE(g.popup->activeSelf());
+  RunSeconds(2);
+  g.popup->SetActive(false);  // shown again later: its time starts again
+  Press(g.drive->watchAdButton->object().Path());
+  RunSeconds(2);
+  EXPECT_TRUE(g.popup->activeSelf()) << "three seconds from the latest showing, not the first";
+  RunSeconds(1.2);
+  EXPECT_FALSE(g.popup->activeSelf());
+}
+
 TEST_F(TestDriveTest, WithoutAnAdManagerTheButtonOnlyShowsThePopup) {
   Garage g = OpenOnLockedCar(1);
   EXPECT_EQ(g.drive->adLoaded, AdState::waiting);
