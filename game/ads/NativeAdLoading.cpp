@@ -33,8 +33,7 @@ void NativeAdLoading::Describe(engine::Fields<NativeAdLoading>& f) {
       .Field("adChoices", &NativeAdLoading::adChoices)
       .Field("adHeadline", &NativeAdLoading::adHeadline)
       .Field("adCallToAction", &NativeAdLoading::adCallToAction)
-      .Field("adAdvertiser", &NativeAdLoading::adAdvertiser)
-      .Field("maxWaitSeconds", &NativeAdLoading::maxWaitSeconds);
+      .Field("adAdvertiser", &NativeAdLoading::adAdvertiser);
 }
 
 void NativeAdLoading::OnAwake() {
@@ -63,11 +62,6 @@ void NativeAdLoading::CheckForAdsToInitNative() {
 void NativeAdLoading::Request() {
   AdsManager* manager = AdsManager::instance();
   nativeAd = manager->nativeAd;
-  if (isLoadingScreen) {
-    // The scene behind waits for the ad's time on screen, within a bound.
-    platform::LoadingScreenService::Instance().HoldForActivation();
-    StartSequence(GiveUpWaiting());
-  }
   engine::Ref<NativeAdLoading> self(this);
   manager->RequestNativeAd([self](std::shared_ptr<platform::NativeAd> received) {
     if (NativeAdLoading* me = self.Get()) me->OnAnswer(std::move(received));
@@ -75,7 +69,6 @@ void NativeAdLoading::Request() {
 }
 
 void NativeAdLoading::OnAnswer(std::shared_ptr<platform::NativeAd> received) {
-  answered_ = true;
   nativeAd = std::move(received);
   nativeAdLoaded = true;
   if (isLoadingScreen) StartSequence(FakeLoading());
@@ -110,14 +103,6 @@ void NativeAdLoading::OnFrame() {
 
 engine::Sequence NativeAdLoading::FakeLoading() {
   co_await engine::WaitSeconds(nativeAd ? 3.0f : 0.1f);
-  platform::LoadingScreenService::Instance().Activate();
-}
-
-engine::Sequence NativeAdLoading::GiveUpWaiting() {
-  // Real time: a time scale left at 0 must not keep the player on the loading screen.
-  co_await engine::WaitRealSeconds(maxWaitSeconds);
-  if (answered_) co_return;
-  engine::Log::Info("No native ad answer in time: loading on");
   platform::LoadingScreenService::Instance().Activate();
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A native ad laid out by the game on a panel of its scene (icon, ad-choices logo, headline,
-// advertiser, call to action). On a loading screen it also holds the loaded scene until the ad
-// has been on screen 3 s (0.1 s when no ad came), then asks the loading-screen service to let
-// it in; outside a loading screen it only shows the ad.
+// advertiser, call to action). On a loading screen it also asks the loading-screen service to
+// activate the loaded scene 3 s after the ad came (0.1 s after no ad came): that lets a load
+// that waits for activation in, and changes nothing for one that does not wait (the game's
+// loads never wait, so the ad never holds the player up). Outside a loading screen it only
+// shows the ad.
 #include <memory>
 
 #include "engine/core/Component.h"
@@ -27,9 +29,6 @@ class NativeAdLoading : public engine::Component {
   engine::Ref<engine::Text> adHeadline;
   engine::Ref<engine::Text> adCallToAction;
   engine::Ref<engine::Text> adAdvertiser;
-  // A loading screen lets its scene in after this many seconds without an answer from the ad
-  // network, so the game never waits on an ad that does not come.
-  float maxWaitSeconds = 6;
 
   std::shared_ptr<platform::NativeAd> nativeAd;
   bool nativeAdLoaded = false;  // an answer arrived and is not shown yet
@@ -46,8 +45,6 @@ class NativeAdLoading : public engine::Component {
  private:
   void Request();
   void OnAnswer(std::shared_ptr<platform::NativeAd> received);
-  engine::Sequence GiveUpWaiting();
-  bool answered_ = false;
 };
 
 }  // namespace game

@@ -65,7 +65,7 @@ void RewardedTestdrive::RewardedAd_OnUserEarnedReward() {
     engine::Log::Error("RewardedTestdrive on '" + object().Path() + "': garageCarController names no garage");
     return;
   }
-  ProfileStore::WriteInt("testdriveid", garage->current_car_id());
+  ProfileStore::WriteInt("testdriveid", garage->CurrentCarId());
   garage->SetGameMode("single");
   garage->load_scene(scenes::kDriveCity);
 }

@@ -5,7 +5,6 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "game/garage/GarageAdHooks.h"
 #include "game/garage/MoneySystemGarage.h"
 #include "game/garage/UIController.h"
 #include "game/shell/ProfileStore.h"
@@ -238,8 +237,7 @@ void GarageController::LoadVideoForMap(std::string name) {
 bool GarageController::IsDesertLocked() const { return ProfileStore::ReadInt("desert_map_locked") == 0; }
 
 void GarageController::ShowGarageSpecialAd() {
-  if (AdHooks::InstanceExists() && GarageAdHooks::Get().showSpecialInterstitial)
-    GarageAdHooks::Get().showSpecialInterstitial();
+  if (AdHooks::InstanceExists()) AdHooks::ShowSpecialInterstitial();
 }
 
 // ---- tuning ----------------------------------------------------------------------------------

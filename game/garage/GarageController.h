@@ -13,6 +13,7 @@
 #include "engine/core/Resources.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "game/ads/TestDriveGarage.h"
 
 namespace platform {
 class ReviewManager;
@@ -48,7 +49,8 @@ class Leaderboard : public engine::Component {
   static void Describe(engine::Fields<Leaderboard>& f);
 };
 
-class GarageController : public engine::Component {
+// The rewarded test drive drives the shown car through TestDriveGarage.
+class GarageController : public engine::Component, public TestDriveGarage {
  public:
   // Tuning: the highest stage, the price step and the slider step.
   static constexpr int kMaxStage = 3;
@@ -83,8 +85,9 @@ class GarageController : public engine::Component {
   void ResetSelectedCar();
   void BuyCar();
   bool TryBuyWheels(int32_t sum);
-  void SetGameMode(std::string mode);
-  void load_scene(std::string sceneName);
+  void SetGameMode(std::string mode) override;
+  void load_scene(std::string sceneName) override;
+  int CurrentCarId() const override { return current_car_id; }
   void LoadVideoForMap(std::string name);
   bool IsDesertLocked() const;
   void ShowGarageSpecialAd();

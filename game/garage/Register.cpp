@@ -4,6 +4,7 @@
 #include "game/garage/CameraRotate.h"
 #include "game/garage/DailyReward.h"
 #include "game/garage/GarageController.h"
+#include "game/garage/HideAfterSeconds.h"
 #include "game/garage/MoneySystemGarage.h"
 #include "game/garage/Paint.h"
 #include "game/garage/UIController.h"
@@ -30,6 +31,7 @@ void RegisterGarage() {
   RegisterComponent<WheelsPreview>("WheelsPreview");
   RegisterComponent<DailyRewardOrvo>("DailyRewardOrvo");
   RegisterComponent<DailyRewardsOrvoUI>("DailyRewardsOrvoUI");
+  RegisterComponent<HideAfterSeconds>("HideAfterSeconds");
   platform::RegisterWebComponents();
   content::RegisterGarageContent();
 }

@@ -7,9 +7,9 @@
 #include "engine/core/Scene.h"
 #include "game/garage/CameraRotate.h"
 #include "game/garage/GarageController.h"
-#include "game/garage/SteeringScheme.h"
 #include "game/garage/WheelsShop.h"
 #include "game/shell/ProfileStore.h"
+#include "platform/vehicle/VehicleSettings.h"
 #include "platform/web/WebServices.h"
 
 namespace game {
@@ -169,12 +169,18 @@ void SteeringSelection::OnStart() { HighlightSelectedSteer(); }
 void SteeringSelection::ChangeSteering() { HighlightSelectedSteer(); }
 
 void SteeringSelection::HighlightSelectedSteer() {
-  const int scheme = CurrentSteeringScheme();
+  const int scheme = mb ? mb->controllerType() : platform::VehicleSettings::Get().controllerType;
   SetActive(a, scheme == 0);
   SetActive(b, scheme == 1);
   SetActive(c, scheme != 0 && scheme != 1);
 }
 
-void SteeringSelection::SetSteeringScheme(int scheme) { game::SetSteeringScheme(scheme); }
+void SteeringSelection::SetSteeringScheme(int scheme) {
+  if (!platform::VehicleSettings::Get().SetControllerType(scheme)) {
+    engine::Log::Error("Unknown steering scheme " + std::to_string(scheme) + " (0 buttons, 1 tilt, 2 steering wheel)");
+    return;
+  }
+  if (mb) mb->SetControllerType(scheme);  // shows the new scheme at once
+}
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include "engine/core/Reflect.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "platform/vehicle/MobileControls.h"
 
 namespace game {
 
@@ -66,15 +67,18 @@ class UIController : public engine::Component {
   void StopOrbitWhilePainting(bool opening);
 };
 
+// The scheme is the vehicle package's own setting (platform::VehicleSettings controllerType),
+// the one the on-screen controls of every car read.
 class SteeringSelection : public engine::Component {
  public:
-  engine::Ref<engine::Object> a, b, c;  // marks of the buttons, tilt and steering-wheel schemes
-  engine::Ref<engine::Component> mb;    // the vehicle package's on-screen controls
+  engine::Ref<engine::Object> a, b, c;       // marks of the buttons, tilt and steering-wheel schemes
+  engine::Ref<platform::MobileControls> mb;  // the on-screen controls, where the scene has them
 
   void OnStart() override;
   void ChangeSteering();
   void HighlightSelectedSteer();
-  // The scheme buttons switch the scheme through this before ChangeSteering.
+  // The scheme buttons switch the scheme through this before ChangeSteering; values outside
+  // 0..2 are refused with an error line and change nothing.
   void SetSteeringScheme(int scheme);
 
   static void Describe(engine::Fields<SteeringSelection>& f);

@@ -23,7 +23,6 @@ void LoadingScreenService::Load(const std::string& targetScene, bool waitForActi
   target_ = targetScene;
   waitForActivation_ = waitForActivation;
   ready_ = false;
-  held_ = false;
 
   engine::SceneManager::LoadScene(loadingScreenScene);
   operation_ = engine::SceneManager::LoadSceneAsync(targetScene);
@@ -34,25 +33,14 @@ void LoadingScreenService::Load(const std::string& targetScene, bool waitForActi
 
 void LoadingScreenService::Activate() {
   if (!operation_ || operation_->isDone()) return;
-  if (held_) {
-    // The loading screen is done with its hold: the target comes in as soon as it is ready.
-    held_ = false;
-    if (ready_) operation_->allowSceneActivation = true;
-    return;
-  }
   if (!waitForActivation_ || !ready_) return;
   operation_->allowSceneActivation = true;
-}
-
-void LoadingScreenService::HoldForActivation() {
-  if (loading() && !waitForActivation_ && !operation_->allowSceneActivation) held_ = true;
 }
 
 void LoadingScreenService::Pump() {
   if (!operation_ || operation_->isDone() || ready_) return;
   if (operation_->progress() + 1e-6f < kReadyProgress) return;
   ready_ = true;
-  if (held_) return;
   if (!waitForActivation_)
     operation_->allowSceneActivation = true;
   else

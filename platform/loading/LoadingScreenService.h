@@ -34,17 +34,11 @@ class LoadingScreenService {
   // Lets a load that waits for activation switch to its target. Ignored until the target is
   // ready (the waiting event has been raised) and when no such load is running.
   void Activate();
-  // Keeps the load in progress (one without the wait flag) from switching in when it is ready,
-  // until Activate(): for a loading screen that shows something of its own for a while (a native
-  // ad). A new Load drops the hold.
-  void HoldForActivation();
-  bool held() const { return held_; }
-
   // Whole-number percentage of the current load: 0 before the target is prepared, 100 from the
   // moment it is ready (also while it waits for activation) and after the switch; 0 with no load.
   int Progress() const;
   bool loading() const;                 // a load was started and has not switched yet
-  bool isWaitingForActivation() const;  // ready, held, the event raised
+  bool isWaitingForActivation() const;  // ready, not yet activated, the event raised
   const std::string& targetScene() const { return target_; }
 
   // Raised once per waiting load, when its target is ready.
@@ -57,7 +51,6 @@ class LoadingScreenService {
   std::string target_;
   bool waitForActivation_ = false;
   bool ready_ = false;
-  bool held_ = false;
 };
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 // The ad screens: the native ad on the loading screen and on a plain panel, the rewarded test
-// drive's states and its reward, and the delayed start of advertising in the entry scene.
+// drive in the garage (its states and its reward), and the delayed start of advertising in the
+// entry scene.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "engine/ui/Canvas.h"
@@ -10,11 +13,11 @@
 #include "game/ads/AppTrackingTransparencyExample.h"
 #include "game/ads/NativeAdLoading.h"
 #include "game/ads/RewardedTestdrive.h"
+#include "game/garage/GarageController.h"
 #include "game/shell/ProfileStore.h"
 #include "game/shell/SceneNames.h"
 #include "platform/loading/LoadingScreenService.h"
 #include "tests/ads/AdsFixture.h"
-#include "tests/ads/TestGarage.h"
 
 using namespace engine;
 using namespace game;
@@ -27,7 +30,6 @@ class ScreensTest : public adstest::AdsTest {
  protected:
   void Register() override {
     AdsTest::Register();
-    adstest::RegisterTestGarage();
     SceneManager::Register("Target", testsupport::UnusedBuildIndex(), [](Scene& s) { s.CreateObject("Target marker"); });
   }
   AdsManager* Started() {
@@ -63,7 +65,9 @@ class ScreensTest : public adstest::AdsTest {
 
 // ---- native ad ---------------------------------------------------------------------------------
 
-TEST_F(ScreensTest, TheLoadingScreenShowsTheAdAndLetsItsSceneInThreeSecondsLaterOrATenthAfterAFailure) {
+// A load that waits for activation shows when the panel asks for it: 3 s after the ad came, a
+// tenth of a second after the load failed.
+TEST_F(ScreensTest, TheLoadingScreenShowsTheAdAndAsksForActivationThreeSecondsLaterOrATenthAfterAFailure) {
   struct Case {
     const char* label;
     bool fills;
@@ -77,10 +81,11 @@ TEST_F(ScreensTest, TheLoadingScreenShowsTheAdAndLetsItsSceneInThreeSecondsLater
     network().Set("native", "fill", c.fills ? 1 : 0, nullptr);
     network().Set("native", "latency", 0.4, nullptr);
     Log::ClearCapture();
-    LoadingScreenService::Instance().Load("Target", false, scenes::kLoadScreen);
+    LoadingScreenService::Instance().Load("Target", true, scenes::kLoadScreen);
     const char* answer = c.fills ? "Native ad loaded." : "Native ad failed to load: No fill.";
     ASSERT_TRUE(RunUntil([&] { return Log::Contains(answer); }, 5));
-    ASSERT_EQ(SceneManager::activeName(), "LoadScreen") << "the target is held for the ad";
+    ASSERT_EQ(SceneManager::activeName(), "LoadScreen");
+    ASSERT_TRUE(LoadingScreenService::Instance().isWaitingForActivation()) << "ready before the answer came";
     const double arrived = Time::time();
     Object* panel = Find("LoadScreenCanvas")->FindChild("NativeAdPanel");
     EXPECT_FALSE(panel->activeSelf()) << "the answer came at the end of a frame";
@@ -102,14 +107,21 @@ TEST_F(ScreensTest, TheLoadingScreenShowsTheAdAndLetsItsSceneInThreeSecondsLater
   }
 }
 
-TEST_F(ScreensTest, ALoadingScreenNeverWaitsLongForAnAdThatDoesNotCome) {
-  // A manager whose network was never started: the native load stays queued for good.
-  MakeManager();
-  RunFrames(1);
+TEST_F(ScreensTest, WithoutTheWaitFlagTheLoadingScreenNeverWaitsForTheAd) {
+  Started();
+  network().Set("native", "latency", 1.5, nullptr);
+  Log::ClearCapture();
   LoadingScreenService::Instance().Load("Target", false, scenes::kLoadScreen);
-  ASSERT_TRUE(RunUntil([&] { return SceneManager::activeName() == "Target"; }, 10));
-  EXPECT_GE(Time::realtimeSinceStartup(), 6.0);
-  EXPECT_TRUE(Log::Contains("No native ad answer in time: loading on"));
+  RunFrames(1);
+  ASSERT_EQ(SceneManager::activeName(), "LoadScreen");
+  ASSERT_TRUE(RunUntil([&] { return SceneManager::activeName() == "Target"; }, 1));
+  EXPECT_FALSE(Log::Contains("Native ad loaded.")) << "in before the ad answered";
+  EXPECT_FALSE(LoadingScreenService::Instance().loading());
+  // The panel's own activation request, had it lived to make it, finds nothing to let in.
+  LoadingScreenService::Instance().Activate();
+  RunSeconds(0.5);
+  EXPECT_EQ(SceneManager::activeName(), "Target");
+  EXPECT_EQ(Log::Count(LogLevel::Error, ""), 0u);
 }
 
 TEST_F(ScreensTest, WithoutAManagerThePanelChecksEveryThreeSecondsThenAsksOnce) {
@@ -164,101 +176,156 @@ TEST_F(ScreensTest, AnAppOpenAdHidesTheNativePanelFirst) {
 
 // ---- rewarded test drive -------------------------------------------------------------------------
 
-struct TestDriveScene {
-  RewardedTestdrive* drive;
-  adstest::TestGarage* garage;
-  Object* popup;
-};
-
-TestDriveScene MakeTestDrive(int carId) {
-  Object* canvas = CreateObject("Garage Canvas");
-  canvas->AddComponent<RectTransform>();
-  canvas->AddComponent<Canvas>();
-  auto* garage = canvas->AddComponent<adstest::TestGarage>();
-  garage->current_car = carId;
-  Object* button = CreateObject("watchAdButton", canvas);
-  button->AddComponent<RectTransform>();
-  button->AddComponent<Image>();
-  Object* popup = CreateObject("adNotAvailablePopup", canvas);
-  popup->AddComponent<RectTransform>();
-  popup->SetActive(false);
-  auto* drive = canvas->AddComponent<RewardedTestdrive>();
-  drive->watchAdButton = button->AddComponent<Button>();
-  drive->adNotAvailablePopup = popup;
-  drive->garageCarController = canvas;
-  return {drive, garage, popup};
-}
-
+// The game's garage, with the manager already running, opened by a returning player and stepped
+// to a locked car, where the buy panel offers the test drive.
 class TestDriveTest : public ScreensTest {
  protected:
-  // Presses the button as a player does; returns whether the popup came up (and hides it again).
-  bool PressShowsPopup(TestDriveScene& t) {
+  struct Garage {
+    RewardedTestdrive* drive;
+    GarageController* garage;
+    Object* popup;
+  };
+  Garage OpenOnLockedCar(int carId) {
+    ProfileStore::WriteText("PlayerName", "Tester");
+    SceneManager::LoadScene("Garage");
+    RunFrames(2);
+    Garage g{nullptr, FindObjectOfType<GarageController>(), nullptr};
+    EXPECT_NE(g.garage, nullptr);
+    while (g.garage && g.garage->current_car_id != carId && !HasFailure()) Press("right_arrow");
+    // It sits on the buy panel, which only a locked car shows: it starts with the first one.
+    g.drive = FindObjectOfType<RewardedTestdrive>();
+    EXPECT_NE(g.drive, nullptr);
+    EXPECT_EQ(ProfileStore::ReadInt("bought_car_" + std::to_string(carId)), 1) << "a locked car";
+    g.popup = g.drive ? g.drive->adNotAvailablePopup.Get() : nullptr;
+    EXPECT_NE(g.popup, nullptr);
+    EXPECT_TRUE(g.drive && g.drive->watchAdButton->object().activeInHierarchy()) << "offered on a locked car";
+    return g;
+  }
+  // Clicks a button inside a frame, as a player's tap lands (a scene change it asks for then
+  // waits for the frame's end), then runs that frame.
+  void Press(const std::string& name) {
+    Ref<Object> target(Find(name));
+    ASSERT_TRUE(target) << "nothing active named " << name;
+    bool pressed = false;
     std::string why;
-    EXPECT_TRUE(PressUiObject(t.drive->watchAdButton->object(), &why)) << why;
-    bool shown = t.popup->activeSelf();
-    t.popup->SetActive(false);
+    backend().QueueInput([&](InputState&) {
+      if (target) pressed = PressUiObject(*target, &why);
+    });
+    RunFrames(1);
+    EXPECT_TRUE(pressed) << name << ": " << why;
+  }
+  // Presses the test-drive button; returns whether the popup came up (and hides it again).
+  bool PressShowsPopup(Garage& g) {
+    Press(g.drive->watchAdButton->object().Path());
+    bool shown = g.popup->activeSelf();
+    g.popup->SetActive(false);
     return shown;
+  }
+  // The city is read on a worker thread: frames with a moment between them.
+  bool RunUntilScene(const std::string& name) {
+    for (int i = 0; i < 3000 && SceneManager::activeName() != name; ++i) {
+      RunFrames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return SceneManager::activeName() == name;
   }
 };
 
 TEST_F(TestDriveTest, TheButtonFollowsTheRewardedAdsState) {
   Started();
   network().Set("rewarded", "latency", 1, nullptr);
-  TestDriveScene t = MakeTestDrive(7);
-  RunFrames(1);
-  EXPECT_EQ(t.drive->adLoaded, AdState::waiting) << "the first check on start asks for a load";
+  Garage g = OpenOnLockedCar(1);
+  EXPECT_EQ(g.drive->adLoaded, AdState::waiting) << "the first check on start asks for a load";
   EXPECT_EQ(network().loadRequests(AdKind::Rewarded), 1);
 
-  EXPECT_TRUE(PressShowsPopup(t));
-  EXPECT_TRUE(PressShowsPopup(t));
+  EXPECT_TRUE(PressShowsPopup(g));
+  EXPECT_TRUE(PressShowsPopup(g));
   EXPECT_EQ(network().loadRequests(AdKind::Rewarded), 1) << "two presses while waiting ask for one load";
-  ASSERT_TRUE(RunUntil([&] { return t.drive->adLoaded == AdState::loaded; }, 2));
+  ASSERT_TRUE(RunUntil([&] { return g.drive->adLoaded == AdState::loaded; }, 2));
 
-  EXPECT_FALSE(PressShowsPopup(t));
+  EXPECT_FALSE(PressShowsPopup(g));
   EXPECT_EQ(network().showingKind(), AdKind::Rewarded);
   ASSERT_TRUE(network().Close());  // closed before the reward: nothing happens
   RunSeconds(1);
-  EXPECT_EQ(SceneManager::activeName(), "Test");
+  EXPECT_EQ(SceneManager::activeName(), "Garage");
   EXPECT_FALSE(ProfileStore::Contains("testdriveid"));
-  EXPECT_EQ(t.drive->adLoaded, AdState::loaded) << "stays loaded after the show";
+  EXPECT_EQ(g.drive->adLoaded, AdState::loaded) << "stays loaded after the show";
 }
 
 TEST_F(TestDriveTest, AfterAFailedLoadOnePressShowsThePopupAndAsksAgain) {
   Started();
   network().Set("rewarded", "fill", 0, nullptr);
-  TestDriveScene t = MakeTestDrive(7);
-  RunFrames(1);
-  ASSERT_TRUE(RunUntil([&] { return t.drive->adLoaded == AdState::fail; }, 2));
+  Garage g = OpenOnLockedCar(1);
+  ASSERT_TRUE(RunUntil([&] { return g.drive->adLoaded == AdState::fail; }, 2));
   EXPECT_EQ(network().loadRequests(AdKind::Rewarded), 1);
   network().Set("rewarded", "fill", 1, nullptr);
-  EXPECT_TRUE(PressShowsPopup(t));
-  EXPECT_EQ(t.drive->adLoaded, AdState::waiting);
+  EXPECT_TRUE(PressShowsPopup(g));
+  EXPECT_EQ(g.drive->adLoaded, AdState::waiting);
   EXPECT_EQ(network().loadRequests(AdKind::Rewarded), 2);
-  ASSERT_TRUE(RunUntil([&] { return t.drive->adLoaded == AdState::loaded; }, 2));
+  ASSERT_TRUE(RunUntil([&] { return g.drive->adLoaded == AdState::loaded; }, 2));
+}
+
+TEST_F(TestDriveTest, TheNoVideoNoticeGoesAwayByItselfThreeSecondsAfterItsLatestShowing) {
+  Garage g = OpenOnLockedCar(1);
+  Press(g.drive->watchAdButton->object().Path());
+  ASSERT_TRUE(g.popup->activeSelf());
+  RunSeconds(2);
+  g.popup->SetActive(false);  // shown again later: its time starts again
+  Press(g.drive->watchAdButton->object().Path());
+  RunSeconds(2);
+  EXPECT_TRUE(g.popup->activeSelf()) << "three seconds from the latest showing, not the first";
+  RunSeconds(1.2);
+  EXPECT_FALSE(g.popup->activeSelf());
 }
 
 TEST_F(TestDriveTest, WithoutAnAdManagerTheButtonOnlyShowsThePopup) {
-  TestDriveScene t = MakeTestDrive(7);
-  RunFrames(1);
-  EXPECT_EQ(t.drive->adLoaded, AdState::waiting);
-  EXPECT_TRUE(PressShowsPopup(t));
+  Garage g = OpenOnLockedCar(1);
+  EXPECT_EQ(g.drive->adLoaded, AdState::waiting);
+  EXPECT_TRUE(PressShowsPopup(g));
   RunSeconds(2);
-  EXPECT_EQ(t.drive->adLoaded, AdState::waiting);
+  EXPECT_EQ(g.drive->adLoaded, AdState::waiting);
   EXPECT_EQ(network().totalLoadRequests(), 0);
 }
 
-TEST_F(TestDriveTest, TheRewardMakesTheShownCarATestDriveAndLoadsTheCity) {
+TEST_F(TestDriveTest, TheRewardMakesTheShownLockedCarATestDriveAndLoadsTheCity) {
   Started();
-  TestDriveScene t = MakeTestDrive(7);
-  ASSERT_TRUE(RunUntil([&] { return t.drive->adLoaded == AdState::loaded; }, 2));
-  ASSERT_FALSE(PressShowsPopup(t));
+  Garage g = OpenOnLockedCar(7);
+  ASSERT_TRUE(RunUntil([&] { return g.drive->adLoaded == AdState::loaded; }, 2));
+  ASSERT_FALSE(PressShowsPopup(g));
   ASSERT_TRUE(network().WatchToEnd());
   RunFrames(1);
   EXPECT_EQ(ProfileStore::ReadInt("testdriveid"), 7);
   EXPECT_EQ(ProfileStore::ReadText("game_mode"), "single");
+  EXPECT_EQ(ProfileStore::ReadInt("bought_car_7"), 1) << "still locked: a drive, not a gift";
   EXPECT_EQ(network().showingKind(), AdKind::Interstitial) << "the launch shows a loaded interstitial";
   EXPECT_EQ(SceneManager::activeName(), "LoadScreen");
-  ASSERT_TRUE(RunUntil([&] { return SceneManager::activeName() == scenes::kDriveCity; }, 10));
+  EXPECT_EQ(LoadingScreenService::Instance().targetScene(), scenes::kDriveCity);
+  EXPECT_TRUE(RunUntilScene(scenes::kDriveCity));
+}
+
+// Leaving the garage with the manager running: the drive button shows the best loaded tier, and
+// the garage's special ad is the special one.
+TEST_F(TestDriveTest, LeavingTheGarageShowsALoadedInterstitialAndTheSpecialOneOnRequest) {
+  Started();
+  ASSERT_TRUE(RunUntil([&] { return network().AnyLoaded(AdKind::Interstitial); }, 2));
+  ProfileStore::WriteText("PlayerName", "Tester");
+  SceneManager::LoadScene("Garage");
+  RunFrames(2);
+  auto* garage = FindObjectOfType<GarageController>();
+  ASSERT_NE(garage, nullptr);
+  garage->ShowGarageSpecialAd();
+  RunFrames(1);
+  ASSERT_EQ(network().showingKind(), AdKind::Interstitial);
+  EXPECT_EQ(network().shows().back().adUnitId, "unit/special");
+  ASSERT_TRUE(network().Close());
+  RunFrames(1);
+
+  for (const char* button : {"ShowCanvas 1", "SetGameMode single", "load_scene Drive City"}) Press(button);
+  ASSERT_EQ(network().showingKind(), AdKind::Interstitial);
+  EXPECT_EQ(network().shows().back().adUnitId, "unit/high") << "the high tier first, never the special one";
+  EXPECT_EQ(SceneManager::activeName(), "LoadScreen") << "the load does not wait for the ad";
+  EXPECT_TRUE(RunUntilScene(scenes::kDriveCity));
+  EXPECT_EQ(network().showingKind(), AdKind::Interstitial) << "still up in the city until closed";
 }
 
 // ---- the start of advertising --------------------------------------------------------------------

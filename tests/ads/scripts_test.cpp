@@ -1,35 +1,19 @@
-// Scripted sessions of the real start-up (the entry scene, its ad manager and ad start) into a
-// garage that carries the test drive: no ad ever, every ad at once, ads that fail now and then;
-// and the ads steps' own errors.
+// Scripted sessions of the game from its start-up (the entry scene, its ad manager and ad start)
+// into the garage, its test drive and the city: no ad ever, every ad at once, ads that fail now
+// and then; and the ads steps' own errors.
 #include <gtest/gtest.h>
 
 #include "engine/backend/headless/ScriptRunner.h"
-#include "engine/core/Resources.h"
 #include "engine/core/SqlitePreferences.h"
 #include "game/ScriptHooks.h"
-#include "game/ads/Register.h"
-#include "game/shell/Register.h"
-#include "tests/ads/AdsFixture.h"
-#include "tests/ads/TestGarage.h"
+#include "tests/support/TestSupport.h"
 
 using namespace engine;
 
 namespace {
 
-class AdScriptTest : public testsupport::EngineTest {
+class AdScriptTest : public testsupport::GameTest {
  protected:
-  // The game's start-up scenes, with the fixture garage in place of the game's.
-  void Register() override {
-    EngineTest::Register();
-    game::RegisterShell();
-    game::RegisterAds();
-    adstest::RegisterTestGarage();
-    const std::string assets = Resources::AssetDir();
-    Resources::RegisterTemplateFolder(assets + "/resources");
-    SceneManager::RegisterFile("Entry", 0, assets + "/scenes/Entry.json");
-    SceneManager::RegisterFile("LoadScreen", 2, assets + "/scenes/LoadScreen.json");
-    SceneManager::RegisterFile("Garage", 1, testsupport::Fixture("scenes/AdsGarage.json"));
-  }
   // A profile on disk, as the executable has, so that scripts read values with their kinds.
   void StartEntry() {
     auto store = std::make_unique<SqlitePreferences>(testsupport::TempDir() + "/profile.db");
@@ -38,7 +22,7 @@ class AdScriptTest : public testsupport::EngineTest {
     SceneManager::LoadScene("Entry");
   }
   void TearDown() override {
-    EngineTest::TearDown();
+    GameTest::TearDown();
     prefs_ = nullptr;
   }
   SqlitePreferences* prefs_ = nullptr;  // owned by the engine

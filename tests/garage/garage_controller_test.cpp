@@ -214,7 +214,7 @@ TEST_F(GarageTest, DrivingOffStoresTheModeAsksForAnAdAndLoadsTheCityWithAnOwnedC
 
 TEST_F(GarageTest, WithoutAnAdManagerTheLaunchGoesOnAndTheSpecialAdIsSkipped) {
   int special = 0;
-  game::GarageAdHooks::Get().showSpecialInterstitial = [&] { ++special; };
+  AdHooks::Get().showSpecialInterstitial = [&] { ++special; };
   OpenGarageAsReturningPlayer();
   Garage().ShowGarageSpecialAd();
   EXPECT_EQ(special, 0);

@@ -7,8 +7,11 @@
 #include "engine/core/Application.h"
 #include "engine/core/Input.h"
 #include "engine/render/Animator.h"
+#include "engine/ui/RectTransform.h"
 #include "game/garage/CameraRotate.h"
 #include "game/garage/WheelsShop.h"
+#include "platform/vehicle/MobileControls.h"
+#include "platform/vehicle/VehicleSettings.h"
 #include "platform/web/WebServices.h"
 #include "tests/garage/GarageFixture.h"
 
@@ -135,8 +138,9 @@ TEST_F(GarageTest, DialogsTogglesAndTheMusicSwitch) {
   EXPECT_TRUE(engine::Application::quitRequested());
 }
 
-TEST_F(GarageTest, TheSteeringMarksFollowTheScheme) {
-  game::SetSteeringScheme(2);
+TEST_F(GarageTest, TheSteeringMarksFollowTheVehiclePackagesScheme) {
+  auto& settings = platform::VehicleSettings::Get();
+  ASSERT_TRUE(settings.SetControllerType(2));
   OpenGarageAsReturningPlayer();
   ASSERT_TRUE(Press("ShowHideSettings"));
   struct Case {
@@ -153,13 +157,33 @@ TEST_F(GarageTest, TheSteeringMarksFollowTheScheme) {
     if (c.button) {
       ASSERT_TRUE(Press(c.button));
     }
-    EXPECT_EQ(game::CurrentSteeringScheme(), c.scheme);
+    EXPECT_EQ(settings.controllerType, c.scheme);
     EXPECT_EQ(Active(base + "0/a"), c.a) << c.scheme;
     EXPECT_EQ(Active(base + "1/b"), c.b) << c.scheme;
     EXPECT_EQ(Active(base + "2/c"), c.c) << c.scheme;
   }
-  EXPECT_FALSE(game::SetSteeringScheme(5));
-  EXPECT_EQ(game::CurrentSteeringScheme(), 2);
+  auto* selection = AnyObj("SteeringSelection")->GetComponent<game::SteeringSelection>();
+  selection->SetSteeringScheme(5);
+  EXPECT_EQ(settings.controllerType, 2);
+  EXPECT_TRUE(engine::Log::Contains("Unknown steering scheme 5"));
+
+  // The on-screen controls a car brings read the same setting.
+  engine::Object* canvas = engine::CreateObject("DriveCanvas");
+  canvas->AddComponent<engine::RectTransform>();
+  engine::Object* buttons = engine::CreateObject("ButtonSteering", canvas);
+  buttons->AddComponent<engine::RectTransform>();
+  engine::Object* wheel = engine::CreateObject("Wheel", canvas);
+  wheel->AddComponent<engine::RectTransform>();
+  auto* controls = canvas->AddComponent<platform::MobileControls>();
+  controls->buttonSteering = buttons;
+  controls->steeringWheel = wheel->AddComponent<platform::SteeringWheel>();
+  controls->SetControllerType(settings.controllerType);
+  ASSERT_TRUE(Press(base + "0"));
+  EXPECT_EQ(controls->controllerType(), 0);
+  selection->mb = controls;
+  ASSERT_TRUE(Press(base + "2"));
+  EXPECT_TRUE(wheel->activeSelf()) << "the controls it is given show the new scheme at once";
+  EXPECT_FALSE(buttons->activeSelf());
 }
 
 TEST_F(GarageTest, AchievementsNeedASignedInPlayer) {
