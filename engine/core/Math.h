@@ -44,6 +44,12 @@ inline constexpr Vec3 kUp{0, 1, 0};
 inline constexpr Vec3 kForward{0, 0, 1};  // left-handed: +z forward, +x right, +y up
 inline constexpr Vec3 kRight{1, 0, 0};
 
+// The vector laid on the ground plane (y dropped): headings and distances along the road.
+inline Vec3 Flat(Vec3 v) {
+  v.y = 0;
+  return v;
+}
+
 // Rotation from Euler angles in degrees, applied z, then x, then y (yaw last).
 Quat QuatFromEuler(const Vec3& degrees);
 Vec3 EulerFromQuat(const Quat& q);  // degrees, each in [0, 360)

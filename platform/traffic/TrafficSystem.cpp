@@ -11,14 +11,10 @@
 
 namespace platform {
 
+using engine::Flat;
 using engine::Vec3;
 
 namespace {
-
-Vec3 Flat(Vec3 v) {
-  v.y = 0;
-  return v;
-}
 
 const engine::Color kPaints[] = {{0.85f, 0.85f, 0.82f, 1}, {0.15f, 0.32f, 0.65f, 1}, {0.2f, 0.2f, 0.22f, 1},
                                  {0.75f, 0.6f, 0.15f, 1},  {0.2f, 0.5f, 0.3f, 1},   {0.55f, 0.1f, 0.12f, 1}};

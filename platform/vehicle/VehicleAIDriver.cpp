@@ -5,14 +5,10 @@
 
 namespace platform {
 
+using engine::Flat;
 using engine::Vec3;
 
 namespace {
-
-Vec3 Flat(Vec3 v) {
-  v.y = 0;
-  return v;
-}
 
 // Angle in degrees between two horizontal directions, 0..180.
 float BendDegrees(Vec3 a, Vec3 b) {
