@@ -55,14 +55,14 @@ void Resources::RegisterTemplateFolder(const std::string& dir) {
     std::string rel = fs::relative(it->path(), dir).replace_extension("").generic_string();
     std::string file = it->path().string();
     // Parsed on first use, then kept; a broken file is an error at that use, naming the file.
-    auto cache = std::make_shared<std::shared_ptr<ObjectSpec>>();
+    auto cache = std::make_shared<std::shared_ptr<ObjectDesc>>();
     if (Templates().count(rel)) {
       // Designer data never stops the game: the clash is an error line, the file is left out.
       Log::Error(file + ": left out: template '" + rel + "' is registered twice");
       continue;
     }
     AddTemplate(rel, [file, cache](Scene& scene, Object* parent) -> Object* {
-      if (!*cache) *cache = std::make_shared<ObjectSpec>(ParseTemplateFile(file));
+      if (!*cache) *cache = std::make_shared<ObjectDesc>(ParseTemplateFile(file));
       auto roots = BuildObjects({**cache}, scene, parent, file);
       return roots.empty() ? nullptr : roots.front();
     });

@@ -64,8 +64,8 @@ const std::string& Text(const Json& j, const char* key, const std::function<void
 const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
                                               "template", "parent", "components", "children"};
 
-ComponentSpec ParseComponent(const Json& cj, const std::string& file, const std::string& label) {
-  ComponentSpec c;
+ComponentDesc ParseComponent(const Json& cj, const std::string& file, const std::string& label) {
+  ComponentDesc c;
   if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
     Fail(file, label, "a component entry needs a \"type\" text");
   c.type = cj["type"].get<std::string>();
@@ -91,8 +91,8 @@ ComponentSpec ParseComponent(const Json& cj, const std::string& file, const std:
 
 // Reads one object entry into its description. Only the file's own content is checked here:
 // this runs on a loader thread, so component types and templates are resolved when building.
-ObjectSpec ParseObject(const Json& j, const std::string& file, const std::string& pathSoFar) {
-  ObjectSpec o;
+ObjectDesc ParseObject(const Json& j, const std::string& file, const std::string& pathSoFar) {
+  ObjectDesc o;
   const std::string under = pathSoFar.empty() ? "the top level" : "'" + pathSoFar + "'";
   if (!j.is_object()) throw SceneFileError(file + ": an object entry under " + under + " is not a JSON object");
   if (j.contains("name"))
@@ -150,9 +150,9 @@ std::string ReadText(const std::string& path) {
   return ss.str();
 }
 
-SceneFileSpec ParseScene(const std::string& text, const std::string& file) {
+SceneFileDesc ParseScene(const std::string& text, const std::string& file) {
   Json j = ParseFileJson(text, file);
-  SceneFileSpec s;
+  SceneFileDesc s;
   s.file = file;
   if (!j.is_object()) throw SceneFileError(file + ": the top level must be a JSON object");
   if (j.contains("name")) s.name = Text(j, "name", [&] { throw SceneFileError(file + ": \"name\" must be a text"); });
@@ -179,7 +179,7 @@ SceneFileSpec ParseScene(const std::string& text, const std::string& file) {
   return s;
 }
 
-ObjectSpec ParseTemplate(const std::string& text, const std::string& file) {
+ObjectDesc ParseTemplate(const std::string& text, const std::string& file) {
   Json j = ParseFileJson(text, file);
   if (!j.is_object() || !j.contains("object")) throw SceneFileError(file + ": a template file holds one object under \"object\"");
   return ParseObject(j["object"], file, "");
@@ -199,27 +199,27 @@ auto Guarded(const std::string& file, F&& parse) {
 }
 
 // Everything a description names outside itself: component types, their fields, templates.
-void Check(const ObjectSpec& o, const std::string& file) {
+void Check(const ObjectDesc& o, const std::string& file) {
   const std::string& label = o.name.empty() ? o.templatePath : o.name;
   if (!o.templatePath.empty() && !Resources::LoadTemplate(o.templatePath))
     Fail(file, label, "field 'template': no template at '" + o.templatePath + "'");
-  for (const ComponentSpec& c : o.components) {
+  for (const ComponentDesc& c : o.components) {
     const TypeInfo* t = ComponentRegistry::Find(c.type);
     if (!t) Fail(file, label, "unknown component '" + c.type + "'");
     if (!t->create) Fail(file, label, "component '" + c.type + "' cannot be created (abstract)");
     for (const auto& [field, value] : c.fields)
       if (!t->FindField(field)) Fail(file, label, c.type + ": unknown field '" + field + "'");
   }
-  for (const ObjectSpec& child : o.children) Check(child, file);
+  for (const ObjectDesc& child : o.children) Check(child, file);
 }
 
 struct Pending {
   Object* object;
-  const ObjectSpec* entry;
+  const ObjectDesc* entry;
   std::vector<Component*> components;  // parallel to entry->components
 };
 
-void CreatePass(const ObjectSpec& entry, Scene& scene, Object* parent, std::vector<Object*>& roots,
+void CreatePass(const ObjectDesc& entry, Scene& scene, Object* parent, std::vector<Object*>& roots,
                 std::vector<Pending>& pending, bool isRoot, const std::string& file) {
   Object* o = nullptr;
   if (!entry.templatePath.empty()) {
@@ -256,25 +256,25 @@ void CreatePass(const ObjectSpec& entry, Scene& scene, Object* parent, std::vect
 
 }  // namespace
 
-SceneFileSpec ParseSceneText(const std::string& text, const std::string& file) {
+SceneFileDesc ParseSceneText(const std::string& text, const std::string& file) {
   return Guarded(file, [&] { return ParseScene(text, file); });
 }
 
-SceneFileSpec ParseSceneFile(const std::string& path) {
+SceneFileDesc ParseSceneFile(const std::string& path) {
   return Guarded(path, [&] { return ParseScene(ReadText(path), path); });
 }
 
-ObjectSpec ParseTemplateText(const std::string& text, const std::string& file) {
+ObjectDesc ParseTemplateText(const std::string& text, const std::string& file) {
   return Guarded(file, [&] { return ParseTemplate(text, file); });
 }
 
-ObjectSpec ParseTemplateFile(const std::string& path) {
+ObjectDesc ParseTemplateFile(const std::string& path) {
   return Guarded(path, [&] { return ParseTemplate(ReadText(path), path); });
 }
 
-std::vector<Object*> BuildObjects(const std::vector<ObjectSpec>& entries, Scene& scene, Object* parent,
+std::vector<Object*> BuildObjects(const std::vector<ObjectDesc>& entries, Scene& scene, Object* parent,
                                   const std::string& file) {
-  for (const ObjectSpec& entry : entries) Check(entry, file);
+  for (const ObjectDesc& entry : entries) Check(entry, file);
   std::vector<Object*> roots;
   std::vector<Pending> pending;
   // Pass 1: objects and components, in file order; flat entries with "parent" attach to
@@ -310,7 +310,7 @@ std::vector<Object*> BuildObjects(const std::vector<ObjectSpec>& entries, Scene&
       return nullptr;
     };
     for (size_t i = 0; i < p.entry->components.size(); ++i) {
-      const ComponentSpec& cs = p.entry->components[i];
+      const ComponentDesc& cs = p.entry->components[i];
       Component* c = p.components[i];
       if (!cs.enabled) c->SetEnabled(false);
       const TypeInfo* t = c->typeInfo();

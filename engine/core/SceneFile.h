@@ -32,13 +32,13 @@ class SceneFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct ComponentSpec {
+struct ComponentDesc {
   std::string type;
   bool enabled = true;
   std::vector<std::pair<std::string, Value>> fields;
 };
 
-struct ObjectSpec {
+struct ObjectDesc {
   std::string name;
   std::string tag = "Untagged";
   bool active = true;
@@ -48,33 +48,33 @@ struct ObjectSpec {
   Vec3 scale{1, 1, 1};
   std::string templatePath;  // instantiate this template here
   std::string parentPath;    // flat lists: the parent by path among earlier objects
-  std::vector<ComponentSpec> components;
-  std::vector<ObjectSpec> children;
+  std::vector<ComponentDesc> components;
+  std::vector<ObjectDesc> children;
 };
 
-struct SceneFileSpec {
+struct SceneFileDesc {
   std::string file;
   std::string name;
   int buildIndex = -1;
   std::vector<std::string> assemble;
-  std::vector<ObjectSpec> objects;
+  std::vector<ObjectDesc> objects;
 };
 
 // Reading a file gives a plain description: JSON checked for its shape and kinds, nesting
 // limited (kMaxJsonDepth), nothing resolved. It touches no registry, so background loads run it
 // on a worker thread. Throws SceneFileError (and nothing else) naming the file, the object and
 // the field.
-SceneFileSpec ParseSceneFile(const std::string& path);
-SceneFileSpec ParseSceneText(const std::string& text, const std::string& fileLabel);
-ObjectSpec ParseTemplateFile(const std::string& path);
-ObjectSpec ParseTemplateText(const std::string& text, const std::string& fileLabel);
+SceneFileDesc ParseSceneFile(const std::string& path);
+SceneFileDesc ParseSceneText(const std::string& text, const std::string& fileLabel);
+ObjectDesc ParseTemplateFile(const std::string& path);
+ObjectDesc ParseTemplateText(const std::string& text, const std::string& fileLabel);
 
 // Main thread. Resolves what the description names (component types and fields, templates,
 // object references) and creates the objects, their components and fields in scene under
 // parent; the caller holds the scene's assembly open, so nothing is awake yet. Returns the
 // created roots; throws SceneFileError before creating anything when a type, field or template
 // is unknown.
-std::vector<Object*> BuildObjects(const std::vector<ObjectSpec>& entries, Scene& scene, Object* parent,
+std::vector<Object*> BuildObjects(const std::vector<ObjectDesc>& entries, Scene& scene, Object* parent,
                                   const std::string& fileLabel);
 
 // Wakes every component created in scene since creation index `since`, in creation order.

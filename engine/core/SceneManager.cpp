@@ -47,8 +47,8 @@ void AddEntry(SceneEntry entry) {
 
 // What a background load prepares off the main thread: the parsed file.
 struct Prepared {
-  std::future<std::shared_ptr<SceneFileSpec>> parse;
-  std::shared_ptr<SceneFileSpec> parsed;
+  std::future<std::shared_ptr<SceneFileDesc>> parse;
+  std::shared_ptr<SceneFileDesc> parsed;
   std::string error;
 };
 
@@ -79,7 +79,7 @@ void SceneManager::RegisterSceneFolder(const std::string& dir) {
     std::string name = path.stem().string();
     int buildIndex = -1;
     try {
-      SceneFileSpec s = ParseSceneFile(path.string());
+      SceneFileDesc s = ParseSceneFile(path.string());
       if (!s.name.empty()) name = s.name;
       buildIndex = s.buildIndex;
     } catch (const std::exception& e) {
@@ -157,7 +157,7 @@ std::shared_ptr<AsyncOperation> SceneFlow::StartAsync(const std::string& name) {
     std::string file = entry.file;
     // The worker only reads the file into a description; types, templates and references are
     // resolved on the main thread when the scene is built.
-    prep->parse = std::async(std::launch::async, [file] { return std::make_shared<SceneFileSpec>(ParseSceneFile(file)); });
+    prep->parse = std::async(std::launch::async, [file] { return std::make_shared<SceneFileDesc>(ParseSceneFile(file)); });
   }
   op->preparedData_ = prep;
   async_.push_back(op);
@@ -234,8 +234,8 @@ bool SceneFlow::Switch(const std::string& name, std::shared_ptr<void> prepared) 
   fresh->BeginAssembly();
   try {
     if (!entry.file.empty()) {
-      auto layout = std::static_pointer_cast<SceneFileSpec>(prepared);
-      if (!layout) layout = std::make_shared<SceneFileSpec>(ParseSceneFile(entry.file));
+      auto layout = std::static_pointer_cast<SceneFileDesc>(prepared);
+      if (!layout) layout = std::make_shared<SceneFileDesc>(ParseSceneFile(entry.file));
       BuildObjects(layout->objects, *fresh, nullptr, entry.file);
       for (auto& a : layout->assemble) {
         auto ai = Assemblies().find(a);

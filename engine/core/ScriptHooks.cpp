@@ -18,7 +18,7 @@ constexpr double kMaxPixels = 1e6;
 constexpr double kMaxHours = 876000;  // a hundred years
 }  // namespace
 
-struct ArgSpec {
+struct ArgShape {
   enum class Kind { Word, Rest, Seconds, Count, Pixel, Fraction, Hours, Choice };
   std::string placeholder;
   Kind kind = Kind::Word;
@@ -29,7 +29,7 @@ struct ArgSpec {
 struct ScriptStep {
   std::string usage;
   std::vector<std::string> name;
-  std::vector<ArgSpec> args;
+  std::vector<ArgShape> args;
   size_t required = 0;  // args before the optional group
   bool rest = false;    // the last arg takes the rest of the line
   ScriptSteps::Run run;
@@ -58,8 +58,8 @@ bool NumberedPlaceholder(const std::string& s, const char* letters) {
   return std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-ArgSpec Classify(const std::string& token) {
-  ArgSpec a;
+ArgShape Classify(const std::string& token) {
+  ArgShape a;
   a.placeholder = token;
   if (token.find('|') != std::string::npos) {
     std::vector<std::string> alts;
@@ -72,29 +72,29 @@ ArgSpec Classify(const std::string& token) {
     }
     bool allLiteral = std::all_of(alts.begin(), alts.end(), [](const std::string& s) { return IsLiteral(s); });
     if (allLiteral) {
-      a.kind = ArgSpec::Kind::Choice;
+      a.kind = ArgShape::Kind::Choice;
       a.choices = std::move(alts);
     }
     return a;  // a free word when a placeholder is among the alternatives ("NAME|off")
   }
   if (token.size() > 3 && token.compare(token.size() - 3, 3, "...") == 0) {
-    a.kind = ArgSpec::Kind::Rest;
+    a.kind = ArgShape::Kind::Rest;
     a.placeholder = token.substr(0, token.size() - 3);
     return a;
   }
   if (HasLower(token)) {
-    a.kind = ArgSpec::Kind::Choice;
+    a.kind = ArgShape::Kind::Choice;
     a.choices = {token};
   } else if (token == "S") {
-    a.kind = ArgSpec::Kind::Seconds;
+    a.kind = ArgShape::Kind::Seconds;
   } else if (token == "N") {
-    a.kind = ArgSpec::Kind::Count;
+    a.kind = ArgShape::Kind::Count;
   } else if (token == "HOURS") {
-    a.kind = ArgSpec::Kind::Hours;
+    a.kind = ArgShape::Kind::Hours;
   } else if (NumberedPlaceholder(token, "XY")) {
-    a.kind = ArgSpec::Kind::Pixel;
+    a.kind = ArgShape::Kind::Pixel;
   } else if (NumberedPlaceholder(token, "UV")) {
-    a.kind = ArgSpec::Kind::Fraction;
+    a.kind = ArgShape::Kind::Fraction;
   }
   return a;
 }
@@ -131,8 +131,8 @@ std::unique_ptr<ScriptStep> ParseUsage(const std::string& usage) {
     }
     if (t.empty()) throw bad("an empty word");
     if (step->rest) throw bad("the rest of the line comes last");
-    ArgSpec a = Classify(t);
-    if (a.kind == ArgSpec::Kind::Rest) step->rest = true;
+    ArgShape a = Classify(t);
+    if (a.kind == ArgShape::Kind::Rest) step->rest = true;
     step->args.push_back(std::move(a));
   }
   if (optional && !closed) throw bad("'[' without ']'");
@@ -158,8 +158,8 @@ bool Fits(const ScriptStep& s, const std::vector<std::string>& args, bool siblin
   bool countOk = n == total || (s.rest && n > total) || (hasOptional && n == s.required);
   if (!countOk) return false;
   for (size_t i = 0; i < std::min(n, total); ++i) {
-    const ArgSpec& a = s.args[i];
-    if (a.kind == ArgSpec::Kind::Choice && std::find(a.choices.begin(), a.choices.end(), args[i]) == a.choices.end())
+    const ArgShape& a = s.args[i];
+    if (a.kind == ArgShape::Kind::Choice && std::find(a.choices.begin(), a.choices.end(), args[i]) == a.choices.end())
       return false;
   }
   if (!s.args.empty() && n > 0) {
@@ -170,20 +170,20 @@ bool Fits(const ScriptStep& s, const std::vector<std::string>& args, bool siblin
   return true;
 }
 
-StepResult CheckNumber(const ArgSpec& a, const std::string& word, double* out) {
+StepResult CheckNumber(const ArgShape& a, const std::string& word, double* out) {
   std::optional<double> v = NumberOf(word);
   double lo = 0, hi = 0;
   const char* what = "";
   switch (a.kind) {
-    case ArgSpec::Kind::Seconds: lo = 0, hi = kMaxSeconds, what = "seconds from 0 to 86400"; break;
-    case ArgSpec::Kind::Count: lo = 0, hi = kMaxCount, what = "a whole number from 0 to 5184000"; break;
-    case ArgSpec::Kind::Pixel: lo = -kMaxPixels, hi = kMaxPixels, what = "screen pixels from -1000000 to 1000000"; break;
-    case ArgSpec::Kind::Fraction: lo = 0, hi = 1, what = "a fraction of the rect from 0 to 1"; break;
-    case ArgSpec::Kind::Hours: lo = -kMaxHours, hi = kMaxHours, what = "hours from -876000 to 876000"; break;
+    case ArgShape::Kind::Seconds: lo = 0, hi = kMaxSeconds, what = "seconds from 0 to 86400"; break;
+    case ArgShape::Kind::Count: lo = 0, hi = kMaxCount, what = "a whole number from 0 to 5184000"; break;
+    case ArgShape::Kind::Pixel: lo = -kMaxPixels, hi = kMaxPixels, what = "screen pixels from -1000000 to 1000000"; break;
+    case ArgShape::Kind::Fraction: lo = 0, hi = 1, what = "a fraction of the rect from 0 to 1"; break;
+    case ArgShape::Kind::Hours: lo = -kMaxHours, hi = kMaxHours, what = "hours from -876000 to 876000"; break;
     default: return std::nullopt;
   }
   // NaN fails every comparison, so it is refused with the rest.
-  bool ok = v && *v >= lo && *v <= hi && (a.kind != ArgSpec::Kind::Count || std::floor(*v) == *v);
+  bool ok = v && *v >= lo && *v <= hi && (a.kind != ArgShape::Kind::Count || std::floor(*v) == *v);
   if (!ok) return a.placeholder + " is " + what + ", got '" + word + "'";
   *out = *v;
   return std::nullopt;
@@ -260,7 +260,7 @@ ScriptSteps::Match ScriptSteps::Parse(const std::vector<std::string>& words) con
   }
   std::vector<double> numbers(args.size(), std::nan(""));
   for (size_t i = 0; i < args.size() && i < chosen->args.size(); ++i) {
-    const ArgSpec& a = chosen->args[i];
+    const ArgShape& a = chosen->args[i];
     if (!a.numeric()) continue;
     if (auto e = CheckNumber(a, args[i], &numbers[i])) {
       m.error = name + ": " + *e;

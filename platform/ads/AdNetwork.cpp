@@ -154,22 +154,22 @@ bool ApplyAdSettingsJson(const std::string& text, AdSettings& into, std::string*
         }
       } else if (key == "inventory") {
         if (!v.is_array() || v.empty()) return *error = "inventory must be a list of at least one creative", false;
-        std::vector<AdCreativeSpec> list;
+        std::vector<AdCreativeEntry> list;
         for (size_t i = 0; i < v.size(); ++i) {
           const auto& c = v[i];
           const std::string where = "inventory[" + std::to_string(i) + "]";
           if (!c.is_object()) return *error = where + " must be an object", false;
-          AdCreativeSpec spec;
-          for (auto [name, field] : {std::pair{"headline", &spec.headline}, std::pair{"advertiser", &spec.advertiser},
-                                     std::pair{"callToAction", &spec.callToAction}, std::pair{"body", &spec.body}}) {
+          AdCreativeEntry entry;
+          for (auto [name, field] : {std::pair{"headline", &entry.headline}, std::pair{"advertiser", &entry.advertiser},
+                                     std::pair{"callToAction", &entry.callToAction}, std::pair{"body", &entry.body}}) {
             if (!c.contains(name)) continue;
             if (!c.at(name).is_string()) return *error = where + "." + name + " must be a text", false;
             *field = c.at(name).get<std::string>();
           }
-          if (spec.headline.empty()) return *error = where + " needs a headline", false;
-          if (c.contains("color") && (!c.at("color").is_string() || !ParseColor(c.at("color").get<std::string>(), spec.color)))
+          if (entry.headline.empty()) return *error = where + " needs a headline", false;
+          if (c.contains("color") && (!c.at("color").is_string() || !ParseColor(c.at("color").get<std::string>(), entry.color)))
             return *error = where + ".color must be \"#RRGGBB\"", false;
-          list.push_back(std::move(spec));
+          list.push_back(std::move(entry));
         }
         s.inventory = std::move(list);
       } else {
@@ -249,18 +249,18 @@ void AdNetwork::BuildInventory() {
   nextCreative_ = 0;
   auto adChoices = MakeAdChoices();
   int variant = 0;
-  for (const AdCreativeSpec& spec : settings_.inventory) {
+  for (const AdCreativeEntry& entry : settings_.inventory) {
     auto c = std::make_shared<AdCreative>();
-    c->headline = spec.headline;
-    c->advertiser = spec.advertiser;
-    c->callToAction = spec.callToAction.empty() ? "Open" : spec.callToAction;
-    c->body = spec.body;
-    c->color = spec.color;
-    c->icon = MakeIcon(spec.color);
-    c->icon->name = "ad icon: " + spec.headline;
+    c->headline = entry.headline;
+    c->advertiser = entry.advertiser;
+    c->callToAction = entry.callToAction.empty() ? "Open" : entry.callToAction;
+    c->body = entry.body;
+    c->color = entry.color;
+    c->icon = MakeIcon(entry.color);
+    c->icon->name = "ad icon: " + entry.headline;
     c->adChoices = adChoices;
-    c->image = MakePicture(spec.color, variant++);
-    c->image->name = "ad picture: " + spec.headline;
+    c->image = MakePicture(entry.color, variant++);
+    c->image->name = "ad picture: " + entry.headline;
     inventory_.push_back(std::move(c));
   }
 }

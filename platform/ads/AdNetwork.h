@@ -46,7 +46,7 @@ struct AdKindSettings {
   int64_t valueMicros = 1000;
 };
 
-struct AdCreativeSpec {
+struct AdCreativeEntry {
   std::string headline, advertiser, callToAction, body;
   engine::Color color{0.2f, 0.5f, 0.9f, 1};
 };
@@ -57,7 +57,7 @@ struct AdSettings {
   double rewardSeconds = 5;
   std::string currency = "USD";
   std::array<AdKindSettings, kAdKindCount> kinds{};
-  std::vector<AdCreativeSpec> inventory;
+  std::vector<AdCreativeEntry> inventory;
 
   AdKindSettings& of(AdKind k) { return kinds[size_t(k)]; }
   const AdKindSettings& of(AdKind k) const { return kinds[size_t(k)]; }

@@ -220,15 +220,15 @@ void TrafficSystem::StartTraffic() {
   if (graph.empty()) return;
   engine::Scene& s = object().scene();
   for (int i = 0; i < carCount; ++i) {
-    CarBuild spec;
-    spec.name = "Traffic Car " + std::to_string(i + 1);
-    spec.paint = kPaints[size_t(i) % std::size(kPaints)];
-    spec.controller = false;
-    spec.sound = false;
-    spec.lights = false;
-    spec.mass = 1150;
-    spec.position = {0, -1000.0f - 10.0f * float(i), 0};  // parked out of the way until placed
-    engine::Object* o = BuildCar(s, spec, &object());
+    CarBuild build;
+    build.name = "Traffic Car " + std::to_string(i + 1);
+    build.paint = kPaints[size_t(i) % std::size(kPaints)];
+    build.controller = false;
+    build.sound = false;
+    build.lights = false;
+    build.mass = 1150;
+    build.position = {0, -1000.0f - 10.0f * float(i), 0};  // parked out of the way until placed
+    engine::Object* o = BuildCar(s, build, &object());
     auto* car = o->AddComponent<TrafficCar>();
     car->system_ = this;
     cars_.emplace_back(car);

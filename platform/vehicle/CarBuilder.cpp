@@ -32,22 +32,22 @@ Object* Part(engine::Scene& s, const std::string& name, Object* parent, Vec3 at,
 
 }  // namespace
 
-Object* BuildCar(engine::Scene& s, const CarBuild& spec, Object* parent) {
-  Object* car = s.CreateObject(spec.name, parent);
-  car->transform().SetPosition(spec.position);
-  car->transform().SetRotation(engine::AngleAxis(spec.yaw, engine::kUp));
+Object* BuildCar(engine::Scene& s, const CarBuild& build, Object* parent) {
+  Object* car = s.CreateObject(build.name, parent);
+  car->transform().SetPosition(build.position);
+  car->transform().SetRotation(engine::AngleAxis(build.yaw, engine::kUp));
   auto* body = car->AddComponent<engine::Rigidbody>();
-  body->mass = spec.mass;
+  body->mass = build.mass;
   Object* shellHolder = car;
-  if (!spec.colliderName.empty()) shellHolder = s.CreateObject(spec.colliderName, car);
+  if (!build.colliderName.empty()) shellHolder = s.CreateObject(build.colliderName, car);
   auto* shell = shellHolder->AddComponent<engine::BoxCollider>();
-  shell->size = spec.size;
+  shell->size = build.size;
   shell->center = {0, 0.45f, 0};
   // Low centre of mass: near the axles, so the box body does not roll over in bends.
   body->SetCenterOfMass({0, 0.05f, 0});
 
-  const Vec3 sz = spec.size;
-  auto paint = std::make_shared<engine::Material>(spec.name + " Paint", spec.paint);
+  const Vec3 sz = build.size;
+  auto paint = std::make_shared<engine::Material>(build.name + " Paint", build.paint);
   Object* bodyModel = Part(s, "Body", car, {0, 0.45f, 0}, sz, paint);
   bodyModel->SetTag("ColorBody");
   Part(s, "Cabin", car, {0, 0.45f + sz.y * 0.5f + 0.25f, -0.25f}, {sz.x * 0.86f, 0.5f, sz.z * 0.48f},
@@ -67,14 +67,14 @@ Object* BuildCar(engine::Scene& s, const CarBuild& spec, Object* parent) {
     Object* o = s.CreateObject(w.name, colliders);
     o->transform().SetLocalPosition(w.at);
     auto* wheel = o->AddComponent<engine::WheelCollider>();
-    wheel->radius = spec.wheelRadius;
+    wheel->radius = build.wheelRadius;
     wheel->suspensionDistance = 0.25f;
-    wheel->spring = spec.mass * 30;
-    wheel->damper = spec.mass * 3.6f;
+    wheel->spring = build.mass * 30;
+    wheel->damper = build.mass * 3.6f;
     wheels[i++] = wheel;
     Object* anchor = s.CreateObject(w.name, models);
     anchor->transform().SetLocalPosition(w.at);
-    Object* model = Part(s, "Tyre", anchor, {0, 0, 0}, {spec.wheelRadius * 2, 0.13f, spec.wheelRadius * 2}, tyre, "cylinder");
+    Object* model = Part(s, "Tyre", anchor, {0, 0, 0}, {build.wheelRadius * 2, 0.13f, build.wheelRadius * 2}, tyre, "cylinder");
     auto* vw = o->AddComponent<VehicleWheel>();
     vw->wheelCollider = wheel;
     vw->wheelModel = anchor;
@@ -83,18 +83,18 @@ Object* BuildCar(engine::Scene& s, const CarBuild& spec, Object* parent) {
     vw->modelRotation = {0, 0, 0};
   }
 
-  if (spec.controller) {
+  if (build.controller) {
     auto* c = car->AddComponent<VehicleController>();
     c->frontLeftWheel = wheels[0];
     c->frontRightWheel = wheels[1];
     c->rearLeftWheel = wheels[2];
     c->rearRightWheel = wheels[3];
-    if (spec.sound) {
+    if (build.sound) {
       car->AddComponent<EngineSound>();
       car->AddComponent<EngineSoundSwitcher>();
     }
   }
-  if (spec.lights) {
+  if (build.lights) {
     Object* lamps = s.CreateObject("Lights", car);
     auto lamp = [&](const char* name, Vec3 at, Color c) {
       Object* o = Part(s, name, lamps, at, {0.32f, 0.12f, 0.05f}, std::make_shared<engine::Material>(name, c));

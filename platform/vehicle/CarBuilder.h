@@ -24,6 +24,6 @@ struct CarBuild {
   std::string colliderName;  // the body collider on a child of this name ("ColliderAI"), else on the root
 };
 
-engine::Object* BuildCar(engine::Scene& scene, const CarBuild& spec, engine::Object* parent = nullptr);
+engine::Object* BuildCar(engine::Scene& scene, const CarBuild& build, engine::Object* parent = nullptr);
 
 }  // namespace platform

@@ -182,7 +182,7 @@ TEST_F(SceneFiles, ErrorsNameTheFileTheObjectAndTheField) {
 TEST(SceneFileReading, NeedsNoEngineAndResolvesNothing) {
   // Background loads read on a worker thread: the description only names the types, fields and
   // templates that the builder looks up on the main thread. No engine exists here.
-  SceneFileSpec s = ParseSceneText(
+  SceneFileDesc s = ParseSceneText(
       R"({"name": "Plain", "objects": [{"name": "A", "template": "Props/Nowhere",
           "components": [{"type": "NoSuchType", "fields": {"anything": [1, 2]}}]}]})",
       "plain.json");

@@ -11,16 +11,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EnsureWorld();
   const std::string text(reinterpret_cast<const char*>(data), size);
-  engine::SceneFileSpec spec;
+  engine::SceneFileDesc desc;
   try {
-    spec = engine::ParseSceneText(text, "fuzz.json");
+    desc = engine::ParseSceneText(text, "fuzz.json");
   } catch (const engine::SceneFileError&) {
     return 0;
   }
   engine::Scene scene("Fuzz", -1);
   scene.BeginAssembly();
   try {
-    engine::BuildObjects(spec.objects, scene, nullptr, spec.file);
+    engine::BuildObjects(desc.objects, scene, nullptr, desc.file);
   } catch (const std::exception&) {
   }
   scene.EndAssembly();

@@ -10,16 +10,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EnsureWorld();
   const std::string text(reinterpret_cast<const char*>(data), size);
-  engine::ObjectSpec spec;
+  engine::ObjectDesc desc;
   try {
-    spec = engine::ParseTemplateText(text, "fuzz.json");
+    desc = engine::ParseTemplateText(text, "fuzz.json");
   } catch (const engine::SceneFileError&) {
     return 0;
   }
   engine::Scene scene("Fuzz", -1);
   scene.BeginAssembly();
   try {
-    engine::BuildObjects({spec}, scene, nullptr, "fuzz.json");
+    engine::BuildObjects({desc}, scene, nullptr, "fuzz.json");
   } catch (const std::exception&) {
   }
   scene.EndAssembly();

@@ -20,13 +20,13 @@ class AIDriverTest : public VehicleTest {
   // A car facing +z at the origin and waypoints at the given spots, each turned by its yaw.
   void Build(std::vector<std::pair<Vec3, float>> wps) {
     Ground();
-    platform::CarBuild spec;
-    spec.name = "AI Car";
-    spec.controller = false;
-    spec.sound = false;
-    spec.mass = 1900;
-    spec.wheelRadius = 0.4f;
-    car = platform::BuildCar(scene(), spec);
+    platform::CarBuild build;
+    build.name = "AI Car";
+    build.controller = false;
+    build.sound = false;
+    build.mass = 1900;
+    build.wheelRadius = 0.4f;
+    car = platform::BuildCar(scene(), build);
     points = scene().CreateObject("AIPoints");
     for (size_t i = 0; i < wps.size(); ++i) {
       auto* wp = scene().CreateObject("Waypoint " + std::to_string(i), points);

@@ -38,11 +38,11 @@ class VehicleTest : public testsupport::EngineTest {
   }
   // A car standing still on the ground, its inputs set from code.
   platform::VehicleController* Car(Vec3 at = {0, 0.6f, 0}, float yaw = 0) {
-    platform::CarBuild spec;
-    spec.position = at;
-    spec.yaw = yaw;
-    spec.sound = false;
-    engine::Object* o = platform::BuildCar(scene(), spec);
+    platform::CarBuild build;
+    build.position = at;
+    build.yaw = yaw;
+    build.sound = false;
+    engine::Object* o = platform::BuildCar(scene(), build);
     auto* c = o->GetComponent<platform::VehicleController>();
     c->externalController = true;
     return c;
