@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonValue.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Resources.h"
@@ -111,9 +112,9 @@ bool ApplyAdSettingsJson(const std::string& text, AdSettings& into, std::string*
   if (!error) error = &ignored;
   nlohmann::json j;
   try {
-    j = nlohmann::json::parse(text);
+    j = engine::ParseJson(text);  // the engine's parser: bounded nesting, finite numbers
   } catch (const std::exception& e) {
-    *error = std::string("not JSON: ") + e.what();
+    *error = e.what();
     return false;
   }
   if (!j.is_object()) return *error = "the settings are a JSON object", false;

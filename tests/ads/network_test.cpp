@@ -140,7 +140,8 @@ TEST_F(NetworkTest, SettingsFilesLayOverTheCurrentOnesOrSayWhyNot) {
     const char* text;
     const char* says;
   };
-  for (const Bad& b : {Bad{"{", "not JSON"}, Bad{"[]", "JSON object"}, Bad{R"({"kinds": {"popup": {}}})", "unknown kind of ad 'popup'"},
+  const std::string deep = std::string(30000, '[') + std::string(30000, ']');
+  for (const Bad& b : {Bad{"{", "not valid JSON"}, Bad{deep.c_str(), "nested deeper than 256 levels"}, Bad{"[]", "JSON object"}, Bad{R"({"kinds": {"popup": {}}})", "unknown kind of ad 'popup'"},
                        Bad{R"({"kinds": {"banner": {"fill": 2}}})", "kinds.banner.fill must be a number from 0"},
                        Bad{R"({"kinds": {"banner": {"speed": 2}}})", "unknown setting 'speed'"},
                        Bad{R"({"inventory": []})", "at least one creative"},
