@@ -193,7 +193,7 @@ void AdsManager::RequestNativeAd(std::function<void(std::shared_ptr<platform::Na
     done();
     if (action) action(received);
   });
-  loader->OnAdFailedToLoad.Subscribe(*this, [this, action, done](const platform::AdError& error) {
+  loader->OnAdFailedToLoad.Subscribe(*this, [action, done](const platform::AdError& error) {
     engine::Log::Info("Native ad failed to load: " + error.message);
     done();
     if (action) action(nullptr);

@@ -34,7 +34,8 @@ void SendColor(engine::Object& o, const std::string& operation, const Color& c) 
   engine::Value arg(engine::Value::List{double(c.r), double(c.g), double(c.b), double(c.a)});
   for (auto& comp : o.components()) {
     if (!comp->IsAlive()) continue;
-    const engine::TypeInfo* t = comp->typeInfo() ? comp->typeInfo() : engine::ComponentRegistry::Find(typeid(*comp));
+    engine::Component& c = *comp;
+    const engine::TypeInfo* t = c.typeInfo() ? c.typeInfo() : engine::ComponentRegistry::Find(typeid(c));
     if (!t) continue;
     if (const engine::OperationInfo* op = t->FindOperation(operation)) op->call(*comp, arg);
   }

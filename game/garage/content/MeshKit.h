@@ -40,7 +40,6 @@ class MeshKit {
   static engine::Mat4 Rotate(float degrees, engine::Vec3 axis);
 
  private:
-  engine::Mat4 m_{1.0f};
   engine::Mesh mesh_;
 };
 
