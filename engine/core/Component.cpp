@@ -24,6 +24,7 @@ void Component::SetEnabled(bool on) {
   if (enabled_ == on || !IsAlive()) return;
   enabled_ = on;
   RefreshCallable();
+  object_->scene().NoteHierarchyChange();
   if (!object_->activeInHierarchy()) return;
   if (on) {
     if (!awoken_) RunAwake();

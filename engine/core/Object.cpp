@@ -176,8 +176,10 @@ void Object::RefreshActiveInHierarchy(bool parentActive) {
   bool now = parentActive && activeSelf_;
   bool was = activeInHierarchy_;
   activeInHierarchy_ = now;
-  if (now != was)
+  if (now != was) {
+    scene_->NoteHierarchyChange();
     for (auto& c : components_) c->RefreshCallable();
+  }
   if (now && !was && !scene_->assembling()) {
     for (size_t i = 0; i < components_.size(); ++i) {
       Component* c = components_[i].get();
@@ -204,6 +206,7 @@ void Object::SetParent(Object* newParent, bool keepWorldPose) {
   if (parent_) parent_->RemoveChild(this);
   parent_ = newParent;
   if (newParent) newParent->children_.push_back(this);
+  scene_->NoteHierarchyChange();
   transform_.ParentChanged();
   if (keepWorldPose) {
     transform_.SetPosition(wp);
@@ -214,7 +217,10 @@ void Object::SetParent(Object* newParent, bool keepWorldPose) {
   RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
-void Object::RemoveChild(Object* child) { std::erase(children_, child); }
+void Object::RemoveChild(Object* child) {
+  std::erase(children_, child);
+  scene_->NoteHierarchyChange();
+}
 
 bool Object::IsDescendantOf(const Object* ancestor) const {
   for (Object* p = parent_; p; p = p->parent_)
@@ -233,6 +239,7 @@ void Object::SetSiblingIndex(int index) {
   std::erase(s, this);
   index = std::clamp(index, 0, int(s.size()));
   s.insert(s.begin() + index, this);
+  scene_->NoteHierarchyChange();
 }
 void Object::SetAsLastSibling() { SetSiblingIndex(1 << 30); }
 void Object::SetAsFirstSibling() { SetSiblingIndex(0); }
@@ -279,6 +286,7 @@ Component* Object::AttachComponent(std::unique_ptr<Component> c) {
   if (raw->callbacks() == 0xff) raw->SetCallbacks(detail::KnownCallbackBits(std::type_index(typeid(*raw))));
   components_.push_back(std::move(c));
   scene_->RegisterComponent(raw);
+  scene_->NoteHierarchyChange();
   if (!IsAlive()) {
     // Added to an object that is already dead: dead too, so it is freed with the object.
     raw->MarkDead();
@@ -317,6 +325,7 @@ void Object::MarkDead() {
   activeInHierarchy_ = false;
   Tracked::MarkDead();
   scene_->NotePendingDestruction();
+  scene_->NoteHierarchyChange();
 }
 
 }  // namespace engine

@@ -122,6 +122,7 @@ void Scene::Delist(const std::vector<Component*>& leaving) {
 void Scene::PurgeDestroyed() {
   if (!pendingPurge_) return;
   pendingPurge_ = false;
+  NoteHierarchyChange();
   auto dead = [](const Component* c) { return !c->IsAlive(); };
   std::erase_if(components_, dead);
   for (auto& l : calls_) std::erase_if(l.items, dead);
@@ -137,6 +138,7 @@ std::unique_ptr<Object> Scene::TakeObject(Object* o) {
     if (it->get() == o) {
       auto taken = std::move(*it);
       objects_.erase(it);
+      NoteHierarchyChange();
       std::vector<Component*> mine;
       for (auto& c : taken->components()) mine.push_back(c.get());
       Delist(mine);
@@ -148,6 +150,7 @@ std::unique_ptr<Object> Scene::TakeObject(Object* o) {
 void Scene::AdoptObject(std::unique_ptr<Object> o) {
   o->MoveToScene(*this);
   o->creationIndex_ = nextCreationIndex_++;
+  NoteHierarchyChange();
   for (auto& c : o->components()) {
     RegisterComponent(c.get());
     if (c->awoken()) Enlist(c.get());
@@ -193,6 +196,7 @@ void Destroy(Component* c) {
   c->RunDestroy();
   c->MarkDead();
   c->object().scene().NotePendingDestruction();
+  c->object().scene().NoteHierarchyChange();
 }
 
 void DontDestroyOnLoad(Object* o) {

@@ -95,6 +95,11 @@ class Scene {
   uint64_t nextCreationIndex() const { return nextCreationIndex_; }
   void BeginAssembly() { ++assembling_; }
   void EndAssembly() { --assembling_; }
+  // Changes whenever the shape of the scene's hierarchy may have: an object's active state, a
+  // parent, a sibling order, a component added, enabled, disabled or destroyed, memory freed.
+  // What keeps a view of part of the hierarchy (the UI's canvas walk) makes it again then.
+  uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+  void NoteHierarchyChange() { ++hierarchyVersion_; }
 
  private:
   std::string name_;
@@ -118,6 +123,7 @@ class Scene {
   bool pendingPurge_ = false;
   int assembling_ = 0;
   uint64_t nextCreationIndex_ = 0;
+  uint64_t hierarchyVersion_ = 0;
 };
 
 // The active scene and shortcuts on it.

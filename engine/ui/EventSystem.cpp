@@ -26,8 +26,8 @@ EventSystem* EventSystem::Of(Scene& scene) { return scene.GetSystem<EventSystem>
 
 std::vector<Graphic*> EventSystem::HitTestAll(Vec2 p) const {
   std::vector<Graphic*> hits;
-  if (!scene_) return hits;
-  WalkCanvases(*scene_, [&](const UiVisit& v) {
+  if (!walk_) return hits;
+  walk_->Visit([&](const UiVisit& v) {
     if (!v.graphic->raycastTarget || !v.blocksRaycasts) return;
     if (v.clipped && !v.clip.Contains(p)) return;
     if (v.graphic->Raycast(p, v)) hits.push_back(v.graphic);
@@ -185,9 +185,9 @@ void EventSystem::EarlyFrame() {
 void EventSystem::LateFrame() { DrawCanvases(); }
 
 void EventSystem::DrawCanvases() {
-  if (!scene_) return;
+  if (!walk_) return;
   DrawList& out = FrameDrawList();
-  WalkCanvases(*scene_, [&](const UiVisit& v) {
+  walk_->Visit([&](const UiVisit& v) {
     if (v.visible) v.graphic->Draw(out, v);
   });
 }

@@ -10,10 +10,12 @@
 // on another object took the pointer over in between. Dragging starts once the pointer moves
 // pixelDragThreshold pixels from the press (at once when a handler turns the threshold off).
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Scene.h"
+#include "engine/ui/CanvasWalk.h"
 #include "engine/ui/PointerEvents.h"
 
 namespace engine {
@@ -22,7 +24,7 @@ class Graphic;
 
 class EventSystem : public SceneSystem {
  public:
-  explicit EventSystem(Scene& scene) : scene_(&scene) {}
+  explicit EventSystem(Scene& scene) : scene_(&scene), walk_(std::make_unique<CanvasWalk>(scene)) {}
   EventSystem() = default;  // detached: hits nothing
 
   // The active scene's event system; a detached, idle one when that scene has no canvas yet,
@@ -50,6 +52,8 @@ class EventSystem : public SceneSystem {
   void EarlyFrame() override;
   void LateFrame() override;
   Scene* scene() const { return scene_; }
+  // The canvases as drawing and hit tests walk them (null when detached).
+  CanvasWalk* walk() const { return walk_.get(); }
 
  private:
   struct Pointer {
@@ -58,6 +62,9 @@ class EventSystem : public SceneSystem {
   };
   void DrawCanvases();
   Scene* scene_ = nullptr;
+  // One walk for drawing and hit tests: what it keeps (the flattened canvases and their
+  // layout) is made once and shared by both.
+  std::unique_ptr<CanvasWalk> walk_;
   Ref<Object> selected_;
   std::map<int, Pointer> pointers_;
   std::map<int, Vec2> lastPositions_;  // where each pointer was seen last, pressed or not

@@ -70,6 +70,10 @@ UiSpace RectTransform::Space() const { return SpaceOf(object()); }
 
 UiSpace RectTransform::ChildSpace(const UiSpace& parent) const {
   if (const Canvas* c = RootCanvasOn(object())) return c->space();
+  return LayoutIn(parent);
+}
+
+UiSpace RectTransform::LayoutIn(const UiSpace& parent) const {
   const Rect& pr = parent.rect;
   Vec2 aMin = pr.min() + anchorMin * pr.size();
   Vec2 aMax = pr.min() + anchorMax * pr.size();

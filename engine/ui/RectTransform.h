@@ -65,6 +65,9 @@ class RectTransform : public Component {
   // Layout internals, shared with the canvas walk so both agree.
   UiSpace Space() const;
   UiSpace ChildSpace(const UiSpace& parent) const;
+  // The layout rule alone: this rect in a parent space (ChildSpace also lets a root canvas
+  // on this object take over).
+  UiSpace LayoutIn(const UiSpace& parent) const;
   static UiSpace ParentSpaceOf(const Object& o);
   static UiSpace SpaceOf(const Object& o);  // own space: root canvas, own rect, or the parent's
   static UiSpace ScreenSpace();
