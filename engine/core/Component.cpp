@@ -60,20 +60,6 @@ void Component::RunDestroy() {
   Engine::Guard("OnDestroy", this, [this] { OnDestroy(); });
 }
 
-namespace detail {
-namespace {
-std::unordered_map<std::type_index, uint8_t>& CallbackBitsByType() {
-  static std::unordered_map<std::type_index, uint8_t> bits;
-  return bits;
-}
-}  // namespace
-void NoteCallbackBits(std::type_index type, uint8_t bits) { CallbackBitsByType()[type] = bits; }
-uint8_t KnownCallbackBits(std::type_index type) {
-  auto it = CallbackBitsByType().find(type);
-  return it == CallbackBitsByType().end() ? uint8_t(kCallsAll) : it->second;
-}
-}  // namespace detail
-
 void Component::StartSequence(Sequence sequence) {
   if (!IsAlive()) return;
   Engine::Get().scheduler().Start(this, std::move(sequence));

@@ -150,16 +150,7 @@ constexpr uint8_t CallbackBits() {
                  (DRIVE_OVERRIDES(T, OnStart) ? kCallsStart : 0));
 }
 #undef DRIVE_OVERRIDES
-// Per-type bits for components made by name; types never noted get every call.
-void NoteCallbackBits(std::type_index type, uint8_t bits);
-uint8_t KnownCallbackBits(std::type_index type);
 }  // namespace detail
-
-// Remembers which callbacks T overrides, for components of T made by name.
-template <class T>
-void NoteComponentCallbacks() {
-  detail::NoteCallbackBits(typeid(T), detail::CallbackBits<T>());
-}
 
 template <class C>
 void Component::Invoke(void (C::*op)(), float delaySeconds) {

@@ -18,6 +18,34 @@ Transform* Transform::parent() const {
   return p ? &p->transform() : nullptr;
 }
 
+Transform::~Transform() {
+  if (changes_) Unlist();
+}
+
+void Transform::Unlist() {
+  std::replace(changes_->taking_.begin(), changes_->taking_.end(), this, static_cast<Transform*>(nullptr));
+  if (!listed_) return;
+  listed_ = false;
+  std::erase(changes_->changed_, this);
+}
+
+void Transform::Watch(TransformChanges& changes) {
+  if (changes_ == &changes) {
+    ++watches_;
+    return;
+  }
+  if (changes_) Unlist();
+  changes_ = &changes;
+  watches_ = 1;
+}
+
+void Transform::Unwatch(TransformChanges& changes) {
+  if (changes_ != &changes || watches_ == 0) return;
+  if (--watches_ > 0) return;
+  Unlist();
+  changes_ = nullptr;
+}
+
 void Transform::SetLocalPosition(const Vec3& p) {
   localPosition_ = p;
   LocalChanged();
@@ -283,7 +311,8 @@ Component* Object::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->AttachTo(*this);
   if (!raw->typeInfo()) raw->SetTypeInfo(ComponentRegistry::Find(std::type_index(typeid(*raw))));
-  if (raw->callbacks() == 0xff) raw->SetCallbacks(detail::KnownCallbackBits(std::type_index(typeid(*raw))));
+  // Made by name (or of a registered type): the registry knows its callbacks; otherwise all.
+  if (raw->callbacks() == 0xff) raw->SetCallbacks(raw->typeInfo() ? raw->typeInfo()->callbacks : uint8_t(kCallsAll));
   components_.push_back(std::move(c));
   scene_->RegisterComponent(raw);
   scene_->NoteHierarchyChange();

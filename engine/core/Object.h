@@ -17,6 +17,31 @@ class Scene;
 
 enum class Space { Self, World };
 
+class Transform;
+
+// The change signal of transforms: the transforms watching this list whose local pose changed
+// since the list was last taken. A system that mirrors poses (physics) watches the transforms
+// it mirrors; the first change after a take puts a transform on the list, later ones do not
+// add it again, so the system visits what moved, not everything it mirrors.
+class TransformChanges {
+ public:
+  TransformChanges() = default;
+  TransformChanges(const TransformChanges&) = delete;
+  TransformChanges& operator=(const TransformChanges&) = delete;
+  // Its owner unwatches every transform before it goes.
+
+  // Hands every changed transform to `each` once and empties the list. A change made during
+  // the take lists its transform for the next one.
+  template <class F>
+  void Take(F&& each);
+  bool empty() const { return changed_.empty(); }
+
+ private:
+  friend class Transform;
+  std::vector<Transform*> changed_;
+  std::vector<Transform*> taking_;  // during a take; a transform let go meanwhile is nulled
+};
+
 // The pose of an object relative to its parent. World values (matrix, rotation, scale) are
 // cached: a change of the local pose marks this transform's cache and those of everything below
 // it stale, and the next query recomputes the stale part of the chain once.
@@ -77,11 +102,28 @@ class Transform {
   // Internal: the object's parent changed.
   void ParentChanged() { Invalidate(); }
 
+  // The change signal: while watched, each change of the local pose lists this transform on
+  // `changes` (once until the list is taken). Watches are counted, so several parts of one
+  // system can watch one transform; a transform watches one list at a time (a watch on
+  // another list moves it there).
+  void Watch(TransformChanges& changes);
+  void Unwatch(TransformChanges& changes);
+  bool watched() const { return changes_ != nullptr; }
+
+  Transform(const Transform&) = delete;
+  ~Transform();
+
  private:
+  friend class TransformChanges;
   void LocalChanged() {
     ++changeCount_;
+    if (changes_ && !listed_) {
+      listed_ = true;
+      changes_->changed_.push_back(this);
+    }
     Invalidate();
   }
+  void Unlist();
   void Invalidate();  // this transform's world cache and those below it
   void Refresh() const {
     if (stale_) Recompute();
@@ -104,7 +146,19 @@ class Transform {
   // (children posed in this frame ask once each).
   mutable uint64_t inverseStamp_ = 0;
   mutable Mat4 inverse_{1};
+  TransformChanges* changes_ = nullptr;
+  uint32_t watches_ = 0;
+  bool listed_ = false;
 };
+
+template <class F>
+void TransformChanges::Take(F&& each) {
+  taking_.swap(changed_);
+  for (Transform* t : taking_) t->listed_ = false;
+  for (size_t i = 0; i < taking_.size(); ++i)
+    if (Transform* t = taking_[i]) each(*t);
+  taking_.clear();
+}
 
 class Object : public Tracked {
  public:

@@ -82,6 +82,8 @@ struct TypeInfo {
   std::string name;
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> create;
+  // Which per-frame callbacks the class overrides (kCalls... bits), for components made by name.
+  uint8_t callbacks = kCallsAll;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
   const FieldInfo* FindField(const std::string& n) const;
@@ -184,8 +186,8 @@ class Fields {
 
 template <class T>
 void RegisterComponent(const std::string& name) {
-  NoteComponentCallbacks<T>();
   auto info = std::make_unique<TypeInfo>();
+  info->callbacks = detail::CallbackBits<T>();
   info->name = name;
   info->type = typeid(T);
   if constexpr (!std::is_abstract_v<T>) info->create = [] { return std::unique_ptr<Component>(new T()); };

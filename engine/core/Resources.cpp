@@ -124,8 +124,10 @@ static Object* BuildCopy(const TemplateRef& t, Object* parent) {
   } catch (const std::exception& e) {
     scene.EndAssembly();
     Log::Error("Instantiate '" + t->path() + "' failed: " + e.what());
-    for (auto& obj : scene.objects())
-      if (obj->creationIndex() >= since && !obj->parent()) Destroy(obj.get());
+    std::vector<Object*> made;
+    for (auto& obj : scene.ObjectsCreatedSince(since))
+      if (!obj->parent()) made.push_back(obj.get());
+    for (Object* obj : made) Destroy(obj);
     if (parent)
       for (Object* c : std::vector<Object*>(parent->children()))
         if (c->creationIndex() >= since) Destroy(c);

@@ -82,6 +82,12 @@ Object* Scene::FindByPath(const std::string& path) const {
   return nullptr;
 }
 
+std::span<const std::unique_ptr<Object>> Scene::ObjectsCreatedSince(uint64_t since) const {
+  auto first = std::lower_bound(objects_.begin(), objects_.end(), since,
+                                [](const std::unique_ptr<Object>& o, uint64_t i) { return o->creationIndex() < i; });
+  return {first, objects_.end()};
+}
+
 std::vector<Object*> Scene::Roots() const {
   std::vector<Object*> out;
   for (auto& o : objects_)

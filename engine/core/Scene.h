@@ -1,6 +1,7 @@
 #pragma once
 // A scene: its objects in creation order, look-ups, and per-scene systems (the physics world).
 #include <memory>
+#include <span>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -52,6 +53,9 @@ class Scene {
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
   std::vector<Object*> Roots() const;
   const std::vector<std::unique_ptr<Object>>& objects() const { return objects_; }
+  // Objects made (or moved in) at or after creation index `since`, in creation order. The
+  // objects are kept in creation order, so finding them is a search, not a walk of the scene.
+  std::span<const std::unique_ptr<Object>> ObjectsCreatedSince(uint64_t since) const;
 
   template <class T>
   T* GetSystem() const {

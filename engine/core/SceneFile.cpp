@@ -333,9 +333,8 @@ uint64_t NextCreationIndex(const Scene& scene) { return scene.nextCreationIndex(
 void AwakeCreatedSince(Scene& scene, uint64_t since) {
   // Collect first: awake calls may create objects, which wake themselves.
   std::vector<Ref<Component>> todo;
-  for (auto& o : scene.objects())
-    if (o->creationIndex() >= since)
-      for (auto& c : o->components()) todo.emplace_back(c.get());
+  for (auto& o : scene.ObjectsCreatedSince(since))
+    for (auto& c : o->components()) todo.emplace_back(c.get());
   for (auto& r : todo) {
     Component* c = r.Get();
     if (!c || !c->object().activeInHierarchy()) continue;

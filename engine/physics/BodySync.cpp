@@ -36,10 +36,10 @@ struct WakeCallback : btBroadphaseAabbCallback {
   }
 };
 
-WheelCollider* AsWheel(Collider* c) { return dynamic_cast<WheelCollider*>(c); }
+WheelCollider* AsWheel(Collider* c) { return StateOf(*c).wheel ? static_cast<WheelCollider*>(c) : nullptr; }
 }  // namespace
 
-bool IsCharacter(const Collider* c) { return dynamic_cast<const CharacterController*>(c) != nullptr; }
+bool IsCharacter(const Collider* c) { return StateOf(*c).character; }
 
 Collider* ColliderOf(const btCollisionObject* obj, int childIndex) {
   switch (obj->getUserIndex()) {
@@ -63,6 +63,12 @@ BodySync::BodySync(PhysicsWorld& owner, btDiscreteDynamicsWorld& world, btBroadp
 BodySync::~BodySync() { DetachAll(); }
 
 void BodySync::DetachAll() {
+  for (auto& [t, w] : watched_)
+    for (size_t i = (w.body ? 1 : 0) + w.colliders.size(); i > 0; --i) const_cast<Transform*>(t)->Unwatch(changes_);
+  watched_.clear();
+  movedBodies_.clear();
+  for (Rigidbody* b : movers_) StateOf(*b).moving = false;
+  movers_.clear();
   for (Rigidbody* b : bodies_) {
     TearDown(b);
     BodyState& s = StateOf(*b);
@@ -86,12 +92,40 @@ void BodySync::DetachAll() {
   bodies_.clear();
   colliders_.clear();
   wheels_.clear();
-  loose_.clear();
   dirtyColliders_.clear();
   dirtyBodies_.clear();
 }
 
 // ---- membership ----------------------------------------------------------------------------
+
+void BodySync::Watch(Transform& t, Rigidbody* b, Collider* c) {
+  Watchers& w = watched_[&t];
+  if (b) w.body = b;
+  if (c) w.colliders.push_back(c);
+  t.Watch(changes_);
+}
+
+void BodySync::Unwatch(Transform& t, Rigidbody* b, Collider* c) {
+  auto it = watched_.find(&t);
+  if (it == watched_.end()) return;
+  Watchers& w = it->second;
+  if (b && w.body == b) w.body = nullptr;
+  else if (b) return;
+  if (c) {
+    auto at = std::find(w.colliders.begin(), w.colliders.end(), c);
+    if (at == w.colliders.end()) return;
+    w.colliders.erase(at);
+  }
+  t.Unwatch(changes_);
+  if (!w.body && w.colliders.empty()) watched_.erase(it);
+}
+
+void BodySync::KinematicMove(Rigidbody* b) {
+  BodyState& s = StateOf(*b);
+  if (s.moving || !s.registered) return;
+  s.moving = true;
+  movers_.push_back(b);
+}
 
 Rigidbody* BodySync::NearestBody(const Collider* c, const Rigidbody* exclude) const {
   if (IsCharacter(c)) return nullptr;
@@ -173,6 +207,7 @@ void BodySync::Add(Rigidbody* b) {
   s.registered = true;
   s.settingsDirty = true;
   bodies_.push_back(b);
+  Watch(b->object().transform(), b, nullptr);
   QueueBody(b);
   // Colliders below that now have this body as their nearest one join it.
   for (Collider* c : b->object().GetComponentsInChildren<Collider>(true)) {
@@ -199,6 +234,12 @@ void BodySync::Dismantle(Rigidbody* b) {
   s.world = nullptr;
   std::erase(bodies_, b);
   std::erase(dirtyBodies_, b);
+  std::erase(movedBodies_, b);
+  if (s.moving) {
+    std::erase(movers_, b);
+    s.moving = false;
+  }
+  Unwatch(b->object().transform(), b, nullptr);
   std::vector<Collider*> orphans;
   orphans.swap(s.colliders);
   s.parts.clear();
@@ -220,7 +261,10 @@ void BodySync::Add(Collider* c) {
   s.world = &owner_;
   s.id = nextId_++;
   s.registered = true;
+  s.wheel = dynamic_cast<WheelCollider*>(c) != nullptr;
+  s.character = dynamic_cast<const CharacterController*>(c) != nullptr;
   colliders_.push_back(c);
+  Watch(c->object().transform(), nullptr, c);
   if (auto* w = AsWheel(c)) wheels_.push_back(w);
   QueueCollider(c);
   if (Rigidbody* b = NearestBody(c)) Attach(b, c);
@@ -240,6 +284,7 @@ void BodySync::Dismantle(Collider* c) {
   s.shape.reset();
   std::erase(colliders_, c);
   std::erase(dirtyColliders_, c);
+  Unwatch(c->object().transform(), nullptr, c);
   if (auto* w = AsWheel(c)) {
     std::erase(wheels_, w);
     w->LeaveGround();
@@ -268,10 +313,7 @@ void BodySync::DestroyOwnObject(Collider* c) {
   ColliderState& s = StateOf(*c);
   if (!s.object) return;
   s.object.reset();
-  if (s.loose) {
-    std::erase(loose_, c);
-    s.loose = false;
-  }
+  s.loose = false;
 }
 
 // A static collider, a static trigger, or a character: an object of its own, not part of a body.
@@ -313,7 +355,6 @@ void BodySync::BuildOwnObject(Collider* c) {
   s.object = std::move(obj);
   s.seenChange = c->object().transform().changeCount();
   s.loose = true;
-  loose_.push_back(c);
 }
 
 void BodySync::ApplyFrozenAxes(Rigidbody* b) {
@@ -520,9 +561,26 @@ void BodySync::PlaceAttached(Rigidbody* b) {
 
 // ---- flushing ------------------------------------------------------------------------------
 
-// Statics, static triggers and characters whose transform was set from outside.
-void BodySync::FollowLooseObjects() {
-  for (Collider* c : loose_) MoveLooseObject(c);
+// Poses set from outside since the last flush: of loose objects (statics, static triggers,
+// characters), moved where their transforms now are; of colliders on child objects of a body,
+// which moved against it, so the body is built again; of bodies, moved in SyncPoses once what is
+// queued is built. A transform on the list whose count is the one last mirrored (a pose the
+// world wrote itself) changes nothing.
+void BodySync::TakeMoved() {
+  changes_.Take([this](Transform& t) {
+    auto it = watched_.find(&t);
+    if (it == watched_.end()) return;
+    if (it->second.body) movedBodies_.push_back(it->second.body);
+    for (Collider* c : it->second.colliders) {
+      ColliderState& cs = StateOf(*c);
+      if (!cs.registered) continue;
+      if (cs.loose) {
+        MoveLooseObject(c);
+      } else if (Rigidbody* b = cs.body; b && &c->object() != &b->object()) {
+        if (!StateOf(*b).dirty && !cs.dirty && t.changeCount() != cs.seenChange) QueueBody(b);
+      }
+    }
+  });
 }
 
 void BodySync::MoveLooseObject(Collider* c) {
@@ -537,22 +595,6 @@ void BodySync::MoveLooseObject(Collider* c) {
   s.object->setWorldTransform(ColliderWorldTransform(c));
   world_.updateSingleAabb(s.object.get());
   if (!IsCharacter(c)) WakeAround(s.object.get());
-}
-
-// Colliders on child objects of a body that moved against it: the body is built again.
-void BodySync::FollowChildren() {
-  for (Rigidbody* b : bodies_) {
-    const BodyState& s = StateOf(*b);
-    if (s.dirty) continue;
-    for (Collider* c : s.colliders) {
-      if (&c->object() == &b->object()) continue;
-      const ColliderState& cs = StateOf(*c);
-      if (!cs.dirty && c->object().transform().changeCount() != cs.seenChange) {
-        QueueBody(b);
-        break;
-      }
-    }
-  }
 }
 
 void BodySync::Rebuild() {
@@ -585,42 +627,44 @@ void BodySync::Rebuild() {
   dirtyBodies_.clear();
 }
 
-// Bodies whose pose was set from outside since the last step: teleports and kinematic moves.
+// Bodies whose pose was set from outside since the last step (teleports), then kinematic moves.
 void BodySync::SyncPoses() {
-  for (Rigidbody* b : bodies_) {
+  for (Rigidbody* b : movedBodies_) {
     BodyState& s = StateOf(*b);
     btRigidBody* rb = s.body.get();
-    if (!rb) continue;
+    if (!rb || !s.registered) continue;
     Transform& t = b->object().transform();
-    if (t.changeCount() != s.seenChange) {
-      btTransform T = ToBt(t.position() + t.rotation() * s.com, t.rotation());
-      rb->setWorldTransform(T);
-      rb->setInterpolationWorldTransform(T);
-      if (b->isKinematic) {
-        rb->setLinearVelocity(btVector3(0, 0, 0));
-        rb->setAngularVelocity(btVector3(0, 0, 0));
-      } else {
-        rb->activate(true);
-      }
-      world_.updateSingleAabb(rb);
-      PlaceAttached(b);
-      s.seenChange = t.changeCount();
+    if (t.changeCount() == s.seenChange) continue;
+    btTransform T = ToBt(t.position() + t.rotation() * s.com, t.rotation());
+    rb->setWorldTransform(T);
+    rb->setInterpolationWorldTransform(T);
+    if (b->isKinematic) {
+      rb->setLinearVelocity(btVector3(0, 0, 0));
+      rb->setAngularVelocity(btVector3(0, 0, 0));
+    } else {
+      rb->activate(true);
     }
-    if (b->isKinematic && (s.hasMovePosition || s.hasMoveRotation)) {
-      // Only the world transform moves: Bullet derives the kinematic body's velocity from it.
-      btTransform T = rb->getWorldTransform();
-      Quat q = s.hasMoveRotation ? s.moveRotation : FromBt(T.getRotation());
-      Vec3 objPos = s.hasMovePosition ? s.movePosition : FromBt(T.getOrigin()) - FromBt(T.getRotation()) * s.com;
-      rb->setWorldTransform(ToBt(objPos + q * s.com, q));
-      world_.updateSingleAabb(rb);
-      PlaceAttached(b);
-    }
+    world_.updateSingleAabb(rb);
+    PlaceAttached(b);
+    s.seenChange = t.changeCount();
+  }
+  movedBodies_.clear();
+  for (Rigidbody* b : movers_) {
+    BodyState& s = StateOf(*b);
+    btRigidBody* rb = s.body.get();
+    if (!rb || !b->isKinematic || !(s.hasMovePosition || s.hasMoveRotation)) continue;
+    // Only the world transform moves: Bullet derives the kinematic body's velocity from it.
+    btTransform T = rb->getWorldTransform();
+    Quat q = s.hasMoveRotation ? s.moveRotation : FromBt(T.getRotation());
+    Vec3 objPos = s.hasMovePosition ? s.movePosition : FromBt(T.getOrigin()) - FromBt(T.getRotation()) * s.com;
+    rb->setWorldTransform(ToBt(objPos + q * s.com, q));
+    world_.updateSingleAabb(rb);
+    PlaceAttached(b);
   }
 }
 
 void BodySync::Flush() {
-  FollowLooseObjects();
-  FollowChildren();
+  TakeMoved();
   if (!dirtyColliders_.empty() || !dirtyBodies_.empty()) Rebuild();
   SyncPoses();
 }
@@ -649,6 +693,8 @@ void BodySync::WriteBack() {
     s.seenChange = t.changeCount();
     if (!b->isKinematic) PlaceAttached(b);
   }
+  for (Rigidbody* b : movers_) StateOf(*b).moving = false;
+  movers_.clear();
 }
 
 void BodySync::SetGravity(const btVector3& g) {

@@ -3,8 +3,10 @@
 // them. Components join and leave; a changed setting queues its component; a flush builds only
 // what is queued and takes in poses set from outside; after a step, moved bodies are written
 // back to their transforms.
+#include <unordered_map>
 #include <vector>
 
+#include "engine/core/Object.h"
 #include "engine/physics/BulletWorld.h"
 
 namespace engine {
@@ -30,6 +32,8 @@ class BodySync {
   void SettingsChanged(Rigidbody* b);
   // A body's shape changed as a whole (its centre of mass).
   void BodyChanged(Rigidbody* b);
+  // A kinematic body was given a pose to move to within the next step.
+  void KinematicMove(Rigidbody* b);
 
   // Builds what is queued and takes in poses set from outside.
   void Flush();
@@ -53,8 +57,9 @@ class BodySync {
   void QueueCollider(Collider* c);
   void QueueBody(Rigidbody* b);
 
-  void FollowLooseObjects();
-  void FollowChildren();
+  void Watch(Transform& t, Rigidbody* b, Collider* c);
+  void Unwatch(Transform& t, Rigidbody* b, Collider* c);
+  void TakeMoved();
   void Rebuild();
   void SyncPoses();
   void MoveLooseObject(Collider* c);
@@ -74,9 +79,18 @@ class BodySync {
   std::vector<Rigidbody*> bodies_;
   std::vector<Collider*> colliders_;
   std::vector<WheelCollider*> wheels_;
-  std::vector<Collider*> loose_;  // with an object of their own, not carried by a body
   std::vector<Collider*> dirtyColliders_;
   std::vector<Rigidbody*> dirtyBodies_;
+  // Poses set from outside: the transforms of every member watch `changes_`, and a flush
+  // looks only at those that changed, through who watches each.
+  struct Watchers {
+    Rigidbody* body = nullptr;
+    std::vector<Collider*> colliders;
+  };
+  TransformChanges changes_;
+  std::unordered_map<const Transform*, Watchers> watched_;
+  std::vector<Rigidbody*> movedBodies_;  // of this flush
+  std::vector<Rigidbody*> movers_;       // kinematic moves until the step writes them back
   uint32_t nextId_ = 1;
   float stepDt_ = 0.02f;
 };

@@ -78,6 +78,8 @@ struct ColliderState {
   bool dirty = true;        // its shape and object are built again at the next flush
   bool queued = false;      // on the world's list of dirty colliders
   bool loose = false;       // has an object of its own whose pose follows its transform
+  bool wheel = false;       // its kind, noted when it joins, so that the step asks no cast
+  bool character = false;
   uint32_t id = 0;          // new at every registration; orders and validates pairs
   Rigidbody* body = nullptr;  // the body this collider is part of
   ShapePtr shape;
@@ -118,6 +120,7 @@ struct BodyState {
   uint64_t seenChange = ~0ull;
 
   bool hasMovePosition = false, hasMoveRotation = false;
+  bool moving = false;  // on the world's list of kinematic moves
   Vec3 movePosition{0, 0, 0};
   Quat moveRotation{1, 0, 0, 0};
 };

@@ -196,6 +196,7 @@ void Rigidbody::MovePosition(const Vec3& p) {
   if (isKinematic && state_->registered) {
     state_->hasMovePosition = true;
     state_->movePosition = p;
+    state_->world->impl().sync.KinematicMove(this);
   } else {
     object().transform().SetPosition(p);
   }
@@ -205,6 +206,7 @@ void Rigidbody::MoveRotation(const Quat& q) {
   if (isKinematic && state_->registered) {
     state_->hasMoveRotation = true;
     state_->moveRotation = glm::normalize(q);
+    state_->world->impl().sync.KinematicMove(this);
   } else {
     object().transform().SetRotation(q);
   }

@@ -251,3 +251,56 @@ TEST_F(FrameLists, ACameraKeptAcrossAScenChangeIsStillTheMainCameraOfTheNextScen
 }
 
 }  // namespace
+
+// The transforms' change signal: what a pose-mirroring system (physics) visits instead of all
+// it mirrors.
+TEST(TransformChanges, ListsEachWatchedTransformOnceUntilTaken) {
+  Engine e;
+  Scene& s = e.activeScene();
+  Object* a = s.CreateObject("A");
+  Object* b = s.CreateObject("B", a);
+  Object* quiet = s.CreateObject("Quiet");
+  TransformChanges changes;
+  a->transform().Watch(changes);
+  b->transform().Watch(changes);
+  b->transform().Watch(changes);  // a second watcher of the same transform
+  auto take = [&] {
+    std::vector<std::string> got;
+    changes.Take([&](Transform& t) { got.push_back(t.object().name()); });
+    return got;
+  };
+
+  a->transform().SetPosition({1, 0, 0});
+  a->transform().SetRotation(AngleAxis(30, kUp));
+  quiet->transform().SetPosition({5, 0, 0});
+  EXPECT_EQ(take(), std::vector<std::string>{"A"}) << "a parent's move changes no child's own pose";
+  EXPECT_TRUE(take().empty());
+
+  b->transform().SetLocalScale({2, 2, 2});
+  b->transform().Unwatch(changes);
+  EXPECT_EQ(take(), std::vector<std::string>{"B"}) << "still watched once";
+  b->transform().SetLocalPosition({0, 1, 0});
+  b->transform().Unwatch(changes);
+  EXPECT_TRUE(take().empty()) << "the last watcher gone, the transform leaves the list";
+  b->transform().SetLocalPosition({0, 2, 0});
+  EXPECT_TRUE(take().empty());
+
+  // Changes made while the list is taken wait for the next take; a transform freed while
+  // listed leaves the list.
+  Object* c = s.CreateObject("C");
+  c->transform().Watch(changes);
+  c->transform().SetPosition({1, 1, 1});
+  a->transform().SetPosition({2, 0, 0});
+  std::vector<std::string> got;
+  changes.Take([&](Transform& t) {
+    got.push_back(t.object().name());
+    if (&t == &a->transform()) a->transform().SetPosition({3, 0, 0});
+  });
+  EXPECT_EQ(got, (std::vector<std::string>{"C", "A"}));
+  EXPECT_EQ(take(), std::vector<std::string>{"A"});
+  c->transform().SetPosition({2, 2, 2});
+  Destroy(c);
+  e.activeScene().PurgeDestroyed();
+  EXPECT_TRUE(take().empty());
+  a->transform().Unwatch(changes);
+}
