@@ -4,18 +4,21 @@
 #include <cmath>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
 
 namespace engine {
 
 namespace {
 constexpr size_t kRecordLimit = 4096;
-}
 
-AudioOutput& AudioOutput::Get() {
-  static AudioOutput out;
-  return out;
-}
+struct AudioOutputService {
+  std::shared_ptr<AudioOutput> output = std::make_shared<AudioOutput>();
+};
+}  // namespace
+
+AudioOutput& AudioOutput::Get() { return *Shared(); }
+
+std::shared_ptr<AudioOutput> AudioOutput::Shared() { return Engine::Get().Service<AudioOutputService>().output; }
 
 std::vector<PlayRecord> AudioOutput::played() const {
   std::lock_guard lock(mutex_);
@@ -87,8 +90,8 @@ void AudioOutput::Mix(float* out, int frames) {
   std::lock_guard lock(mutex_);
   const int ch = std::max(1, deviceChannels_);
   std::fill(out, out + size_t(frames) * ch, 0.0f);
-  if (deviceRate_ <= 0 || AudioListener::pause.load()) return;
-  const float listener = AudioListener::volume.load();
+  if (deviceRate_ <= 0 || paused_.load()) return;
+  const float listener = volume_.load();
   const float master = std::isnan(listener) ? 0.0f : std::clamp(listener, 0.0f, 1.0f);
   for (auto& v : voices_) {
     const AudioClip& c = *v.clip;

@@ -2,6 +2,7 @@
 // Where sound goes. Every play is written to a record (clip, time, volume) that tests and
 // headless runs read; when a backend has opened a sound device, the playing voices are also
 // mixed into it from the device's own thread.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,9 +23,21 @@ struct PlayRecord {
   std::string source;   // the path of the playing object
 };
 
+// The current engine's output (an engine service): a new engine starts with an empty record,
+// volume 1 and no pause.
 class AudioOutput {
  public:
   static AudioOutput& Get();
+  // The same output, shared: a backend's device thread holds it while the device is open, so
+  // the mixer never reaches through the engine and may outlive its services.
+  static std::shared_ptr<AudioOutput> Shared();
+
+  // The listener: the volume scaling every sound (0..1; not a number is silence) and the pause
+  // that silences all of them. Read by the device thread, so atomic.
+  void SetVolume(float v) { volume_.store(v); }
+  float volume() const { return volume_.load(); }
+  void SetPaused(bool on) { paused_.store(on); }
+  bool paused() const { return paused_.load(); }
 
   // The record, oldest first; it keeps the most recent plays (bounded).
   std::vector<PlayRecord> played() const;
@@ -58,6 +71,8 @@ class AudioOutput {
   std::vector<PlayRecord> record_;
   uint64_t nextId_ = 1;
   int deviceRate_ = 0, deviceChannels_ = 0;
+  std::atomic<float> volume_{1.0f};
+  std::atomic<bool> paused_{false};
 };
 
 }  // namespace engine

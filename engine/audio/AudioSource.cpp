@@ -22,6 +22,17 @@ void AudioSource::Describe(Fields<AudioSource>& f) {
       .Operation("Stop", &AudioSource::Stop);
 }
 
+ListenerVolume& ListenerVolume::operator=(float v) {
+  AudioOutput::Get().SetVolume(v);
+  return *this;
+}
+float ListenerVolume::load() const { return AudioOutput::Get().volume(); }
+ListenerPause& ListenerPause::operator=(bool on) {
+  AudioOutput::Get().SetPaused(on);
+  return *this;
+}
+bool ListenerPause::load() const { return AudioOutput::Get().paused(); }
+
 void AudioSource::OnEnable() {
   if (playOnAwake && clip) Play();
 }

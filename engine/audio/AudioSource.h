@@ -1,6 +1,5 @@
 #pragma once
 // Audio sources play clips; the listener holds the global volume.
-#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -49,11 +48,24 @@ class AudioSource : public Component {
   bool sentLoop_ = false;
 };
 
+// The listener's settings as call sites read and set them (AudioListener::volume = 0.5f,
+// AudioListener::pause.load()): each goes to the current engine's output.
+struct ListenerVolume {
+  ListenerVolume& operator=(float v);
+  float load() const;
+  operator float() const { return load(); }
+};
+struct ListenerPause {
+  ListenerPause& operator=(bool on);
+  bool load() const;
+  operator bool() const { return load(); }
+};
+
 // The ear of the scene. Its global volume scales every sound; pause silences all of them.
 class AudioListener : public Component {
  public:
-  static inline std::atomic<float> volume{1.0f};
-  static inline std::atomic<bool> pause{false};
+  static inline ListenerVolume volume;
+  static inline ListenerPause pause;
 };
 
 }  // namespace engine

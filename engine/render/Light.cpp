@@ -5,7 +5,16 @@
 
 namespace engine {
 
-Color RenderSettings::ambientLight{0.25f, 0.25f, 0.28f, 1};
+AmbientLightOfActiveScene::operator Color() const {
+  if (Engine* e = Engine::TryGet())
+    if (auto* lighting = e->activeScene().GetSystem<SceneLighting>()) return lighting->ambientLight;
+  return SceneLighting{}.ambientLight;
+}
+
+AmbientLightOfActiveScene& AmbientLightOfActiveScene::operator=(const Color& c) {
+  Engine::Get().activeScene().GetOrAddSystem<SceneLighting>()->ambientLight = c;
+  return *this;
+}
 
 void Light::Describe(Fields<Light>& f) {
   f.Field("color", &Light::color).Field("intensity", &Light::intensity);

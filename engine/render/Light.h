@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Reflect.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 
@@ -18,9 +19,19 @@ class Light : public Component {
   static Light* Main();
 };
 
-// Scene-independent lighting settings.
+// The lighting settings of one scene: they go with it, and a new scene starts from the defaults.
+struct SceneLighting : SceneSystem {
+  Color ambientLight{0.25f, 0.25f, 0.28f, 1};  // added to every lit surface
+};
+
+// The active scene's ambient light, read and set as a colour: RenderSettings::ambientLight.
+struct AmbientLightOfActiveScene {
+  operator Color() const;
+  AmbientLightOfActiveScene& operator=(const Color& c);
+};
+
 struct RenderSettings {
-  static Color ambientLight;  // added to every lit surface
+  static inline AmbientLightOfActiveScene ambientLight;
 };
 
 }  // namespace engine

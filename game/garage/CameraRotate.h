@@ -25,7 +25,6 @@ class CameraRotate : public engine::Component {
   engine::Vec3 fp{0, 0, 0};
   engine::Vec3 lp{0, 0, 0};  // last finger position, screen pixels
   float dragDistance = 0;
-  static inline std::vector<engine::Ref<engine::Object>> tempRaycastResults;  // not used
   bool working = true;
   engine::Ref<engine::Animator> animator;
 

@@ -146,10 +146,23 @@ void ColorPicker::OnStart() {
     if (auto* paint = receiver->GetComponent<ObjectColor>()) paint->OnGetColor(*this);
 }
 
-void ColorPicker::OnEnable() { activeColorPicker = this; }
+namespace {
+// The open picker is the engine's: it goes with the engine, not with the process.
+struct OpenColorPicker {
+  engine::Ref<ColorPicker> picker;
+};
+}  // namespace
+
+ColorPicker* ColorPicker::activeColorPicker() {
+  auto* open = engine::Engine::Get().FindService<OpenColorPicker>();
+  return open ? open->picker.Get() : nullptr;
+}
+
+void ColorPicker::OnEnable() { engine::Engine::Get().Service<OpenColorPicker>().picker = this; }
 
 void ColorPicker::OnDisable() {
-  if (activeColorPicker == this) activeColorPicker.Reset();
+  auto& open = engine::Engine::Get().Service<OpenColorPicker>();
+  if (open.picker.Get() == this) open.picker.Reset();
 }
 
 void ColorPicker::SetColor(Color color) {

@@ -73,8 +73,8 @@ class ColorPicker : public engine::Component {
   std::string txtR, txtG, txtB, txtA;
   float valR = 0, valG = 0, valB = 0, valA = 0;
 
-  // The picker that is open, if any.
-  static inline engine::Ref<ColorPicker> activeColorPicker;
+  // The picker that is open in the current engine, if any.
+  static ColorPicker* activeColorPicker();
 
   void OnStart() override;
   void OnEnable() override;

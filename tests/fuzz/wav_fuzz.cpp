@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     volume = FloatAt(data + size - 8);
     pitch = FloatAt(data + size - 4);
   }
-  auto& out = engine::AudioOutput::Get();
+  engine::AudioOutput out;  // its own: no engine runs here
   out.OpenDevice(44100, 2);
   uint64_t voice = out.StartVoice(clip, volume, pitch, (size & 1) != 0);
   float buf[2 * 256];

@@ -257,6 +257,26 @@ TEST_F(Audio, MixerAddsVoicesScaledByVolumeAndGlobalVolume) {
   EXPECT_EQ(out.voiceCount(), 0u);
 }
 
+// The output and the listener belong to an engine: a run's volume, pause and record end with it.
+TEST(AudioService, ANewEngineStartsWithItsOwnOutput) {
+  std::shared_ptr<AudioOutput> first;
+  {
+    Engine e;
+    first = AudioOutput::Shared();
+    AudioListener::volume = 0.2f;
+    AudioListener::pause = true;
+    AudioOutput::Get().Record({"horn"});
+    EXPECT_FLOAT_EQ(AudioListener::volume.load(), 0.2f);
+    EXPECT_TRUE(AudioListener::pause.load());
+  }
+  EXPECT_FLOAT_EQ(first->volume(), 0.2f) << "a device still holding the output keeps it whole";
+  Engine e;
+  EXPECT_NE(AudioOutput::Shared(), first);
+  EXPECT_FLOAT_EQ(AudioListener::volume.load(), 1.0f);
+  EXPECT_FALSE(AudioListener::pause.load());
+  EXPECT_TRUE(AudioOutput::Get().played().empty());
+}
+
 TEST_F(Audio, MixerOutputStaysInRangeWhateverTheVoicesHold) {
   auto& out = AudioOutput::Get();
   out.OpenDevice(100, 1);

@@ -62,6 +62,7 @@ struct SdlBackend::Impl {
     fingers[id] = n;
     return n;
   }
+  std::shared_ptr<AudioOutput> audioOut;  // what the open device mixes
   void OpenAudio();
   void CloseAudio();
   void HandleEvent(const SDL_Event& ev, InputState& in);
@@ -117,9 +118,10 @@ float PadAxis(Sint16 v) {
 // Channels of the open device; written before the device starts pulling.
 int gAudioChannels = 2;
 
-void MixCallback(void*, Uint8* stream, int len) {
+// The device thread mixes the output it was opened with, never through the engine.
+void MixCallback(void* output, Uint8* stream, int len) {
   int frames = len / int(sizeof(float)) / gAudioChannels;
-  AudioOutput::Get().Mix(reinterpret_cast<float*>(stream), frames);
+  static_cast<AudioOutput*>(output)->Mix(reinterpret_cast<float*>(stream), frames);
 }
 
 bool SoftwareRenderer() {
@@ -150,22 +152,25 @@ void SdlBackend::Impl::OpenAudio() {
   want.channels = 2;
   want.samples = 1024;
   want.callback = MixCallback;
+  audioOut = AudioOutput::Shared();
+  want.userdata = audioOut.get();
   audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (!audio) {
     Log::Info(std::string("No sound device opened: ") + SDL_GetError());
     return;
   }
   gAudioChannels = std::max<int>(1, have.channels);
-  AudioOutput::Get().OpenDevice(have.freq, have.channels);
+  audioOut->OpenDevice(have.freq, have.channels);
   SDL_PauseAudioDevice(audio, 0);
 }
 
 void SdlBackend::Impl::CloseAudio() {
   if (audio) {
     SDL_CloseAudioDevice(audio);  // waits for the callback to finish
-    AudioOutput::Get().CloseDevice();
+    audioOut->CloseDevice();
     audio = 0;
   }
+  audioOut.reset();
   if (audioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   audioSubsystem = false;
 }
