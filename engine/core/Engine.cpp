@@ -79,6 +79,9 @@ void Call(Component* c) {
 }
 constexpr const char* kCallNames[] = {"OnPhysicsStep", "OnFrame", "OnLateFrame", "OnGui"};
 constexpr uint8_t kCallBits[] = {kCallsPhysicsStep, kCallsFrame, kCallsLateFrame, kCallsGui};
+// How far ahead a pass fetches components: a frame that finds its caches cold waits about as
+// long for one component's line as it takes to call a dozen warm ones.
+constexpr size_t kPrefetchAhead = 16;
 
 // Start calls for components that the current pass does not call: those not yet started
 // among the scene's start list, with creation order in [from, below).
@@ -108,8 +111,8 @@ void Engine::CallPass() {
   size_t i = 0;
   while (i < items.size()) {
     Component* c = items[i];
-    // The components lie in pool order, mostly ascending: fetching a few ahead hides the wait.
-    if (i + 4 < items.size()) __builtin_prefetch(items[i + 4]);
+    // The components lie in pool order, mostly ascending: fetching ahead hides the wait.
+    if (i + kPrefetchAhead < items.size()) __builtin_prefetch(items[i + kPrefetchAhead]);
     const uint64_t order = c->order();
     if (order >= limit) break;
     if (!starts.empty()) StartsBetween(starts, startsFrom, order, kCallBits[List]);
