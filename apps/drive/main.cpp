@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "game/ScriptHooks.h"
+#include "apps/drive/LogFile.h"
 #include "apps/drive/ProfileCommand.h"
 #include "apps/drive/Window.h"
 #include "content/EngineDemo.h"
@@ -23,6 +25,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SqlitePreferences.h"
 #include "game/Boot.h"
@@ -127,10 +130,23 @@ int RunWindow(engine::Engine& e, drive::Window& window, const Options& o) {
   return 0;
 }
 
+// An installed game finds its designer data beside its binary (../share/drive/assets); a build
+// tree uses the source tree's. DRIVE_ASSETS, when set, wins over both.
+void UseInstalledAssets(const char* argv0) {
+  if (const char* env = std::getenv("DRIVE_ASSETS"); env && *env) return;
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = argv0;
+  std::filesystem::path installed = exe.parent_path() / DRIVE_INSTALLED_ASSETS;
+  if (std::filesystem::is_directory(installed, ec))
+    setenv("DRIVE_ASSETS", std::filesystem::weakly_canonical(installed, ec).c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"drive: an open-world car driving game"};
+  app.set_version_flag("--version", "drive " DRIVE_VERSION);
   Options o;
   app.add_flag("--headless", o.headless, "Run without a window, on a simulated clock");
   app.add_option("--seconds", o.seconds, "Stop after this many seconds (at most a day)")->check(SecondsCheck());
@@ -148,14 +164,19 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);
     return 2;
   }
 
+  UseInstalledAssets(argv[0]);
   const std::string profilePath = o.profile.empty() ? engine::SqlitePreferences::DefaultPath() : o.profile;
   if (profileCmd->parsed()) return RunProfileCommand(o.profileArgs, profilePath, std::cout, std::cerr);
 
+  drive::StartLogFile();
+  engine::Log::Info("drive " DRIVE_VERSION ", designer data in " + engine::Resources::AssetDir());
   engine::Engine e;
   e.SetPreferences(std::make_unique<engine::SqlitePreferences>(profilePath));
   game::RegisterAll();
