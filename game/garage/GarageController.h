@@ -77,6 +77,11 @@ class GarageController : public engine::Component, public TestDriveGarage {
   std::string scene_name;
   std::shared_ptr<platform::ReviewManager> _reviewManager;
   std::shared_ptr<platform::ReviewInfo> _playReviewInfo;
+  // The owned car's name and figures (shown where the buy panel is for a locked car), and the
+  // top bar's title that the banner takes the place of.
+  engine::Ref<engine::Object> car_info;
+  engine::Ref<engine::Text> car_name, car_figures;
+  engine::Ref<engine::Object> bannerTitle;
 
   void OnStart() override;
 
@@ -108,9 +113,18 @@ class GarageController : public engine::Component, public TestDriveGarage {
   engine::Sequence RequestReviews();
 
   static void Describe(engine::Fields<GarageController>& f);
+  // "Car03_Avenue" -> "AVENUE": the catalogue name as the garage shows it.
+  static std::string CarDisplayName(const std::string& templateName);
+  // What one stage of a tuning category ("speed", "acc"...) adds, as the row says it.
+  static std::string StageGain(const std::string& type);
 
  private:
   static bool IsLocked(int32_t car_id);
+  void SetDriveAllowed(bool allowed);
+  void ShowOwnedCarInfo(bool owned);
+  void ShowUpgradeLook(const std::string& type, const engine::Ref<engine::Object>& icon, int stage);
+  void RequestBanner();
+  static void UnlockAchievement(const std::string& id);
 };
 
 }  // namespace game
