@@ -8,7 +8,6 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "game/ads/AdsManager.h"
 #include "game/garage/MoneySystemGarage.h"
 #include "game/garage/UIController.h"
 #include "game/shell/ProfileStore.h"
@@ -125,8 +124,7 @@ void GarageController::Describe(engine::Fields<GarageController>& f) {
       .Field("_playReviewInfo", &G::_playReviewInfo)
       .Field("car_info", &G::car_info)
       .Field("car_name", &G::car_name)
-      .Field("car_figures", &G::car_figures)
-      .Field("bannerTitle", &G::bannerTitle);
+      .Field("car_figures", &G::car_figures);
   f.Operation("NextCar", &G::NextCar)
       .Operation("PreviousCar", &G::PreviousCar)
       .Operation("ResetSelectedCar", &G::ResetSelectedCar)
@@ -149,16 +147,6 @@ void GarageController::OnStart() {
   ProfileStore::WriteInt("noBanner", 1);
   if (!ProfileStore::Contains("PlayerName") && ui) ui->ShowTos();
   SpecialUpdate0();
-  RequestBanner();
-}
-
-void GarageController::RequestBanner() {
-  // The banner sits at the top edge's middle, over the top bar's title, which it replaces: the
-  // bar's buttons stay clear of it on every landscape screen.
-  AdsManager* ads = AdsManager::instance();
-  if (!ads || !ads->IsAlive()) return;
-  if (!ads->isBannerInView) ads->RequestBannerTop();
-  if (bannerTitle) bannerTitle->SetActive(false);
 }
 
 void GarageController::FirstTimeInit() { ProfileStore::InitialiseIfFresh(); }

@@ -77,11 +77,9 @@ class GarageController : public engine::Component, public TestDriveGarage {
   std::string scene_name;
   std::shared_ptr<platform::ReviewManager> _reviewManager;
   std::shared_ptr<platform::ReviewInfo> _playReviewInfo;
-  // The owned car's name and figures (shown where the buy panel is for a locked car), and the
-  // top bar's title that the banner takes the place of.
+  // The owned car's card: its name and figures (a locked car's are on the buy panel).
   engine::Ref<engine::Object> car_info;
   engine::Ref<engine::Text> car_name, car_figures;
-  engine::Ref<engine::Object> bannerTitle;
 
   void OnStart() override;
 
@@ -123,7 +121,6 @@ class GarageController : public engine::Component, public TestDriveGarage {
   void SetDriveAllowed(bool allowed);
   void ShowOwnedCarInfo(bool owned);
   void ShowUpgradeLook(const std::string& type, const engine::Ref<engine::Object>& icon, int stage);
-  void RequestBanner();
   static void UnlockAchievement(const std::string& id);
 };
 

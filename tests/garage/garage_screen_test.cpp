@@ -9,6 +9,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "game/ads/AdsManager.h"
 #include "game/garage/CameraRotate.h"
 #include "game/garage/DailyReward.h"
 #include "platform/web/WebServices.h"
@@ -44,6 +45,23 @@ TEST_F(GarageScreen, TheOffersButtonShowsTheSpecialInterstitial) {
   OpenGarageAsReturningPlayer();
   ASSERT_TRUE(Press("ShowGarageSpecialAd"));
   EXPECT_EQ(special, 1);
+}
+
+TEST_F(GarageScreen, TheMapChoiceShowsTheBannerWhereTheTopBarLeavesRoom) {
+  OpenGarageAsReturningPlayer();
+  auto* ads = engine::CreateObject("AdsManager")->AddComponent<game::AdsManager>();
+  ads->androidAdUnitIdBanner = "unit/banner";
+  RunFrames(1);
+  ASSERT_TRUE(Press("ShowCanvas 1"));
+  EXPECT_FALSE(ads->isBannerInView) << "the garage's own top bar has no room for it";
+  ASSERT_TRUE(Press("SetGameMode single"));
+  EXPECT_TRUE(ads->isBannerInView);
+  EXPECT_FALSE(Active("PlayerBadge")) << "the one part of the bar the banner would cover";
+  EXPECT_TRUE(Active("ShowHideSettings"));
+  Escape();
+  EXPECT_TRUE(Active("ModeCanvas"));
+  EXPECT_FALSE(ads->isBannerInView);
+  EXPECT_TRUE(Active("PlayerBadge"));
 }
 
 TEST_F(GarageScreen, ALockedCarCannotBeDrivenOffAndAnOwnedOneShowsItsCard) {

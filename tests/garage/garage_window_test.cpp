@@ -18,6 +18,8 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "game/Boot.h"
+#include "game/ads/AdsManager.h"
+#include "platform/ads/MobileAds.h"
 #include "game/shell/ProfileStore.h"
 
 using namespace engine;
@@ -88,6 +90,9 @@ class GarageWindow : public ::testing::TestWithParam<Size> {
 TEST_P(GarageWindow, Looks) {
   OpenGarage(false);
   Shot("first_start");
+  Press("nameInput");
+  Frames(1);
+  Shot("name_focused");
   Press("AgreeTos");
   Shot("main");
   Press("ShowEngine");
@@ -106,7 +111,11 @@ TEST_P(GarageWindow, Looks) {
   Press("DialogCanvas/settingsPanel/ShowHideSettings");
   Press("ShowCanvas 1");
   Shot("mode");
+  auto* ads = CreateObject("AdsManager")->AddComponent<game::AdsManager>();
+  ads->androidAdUnitIdBanner = "unit/banner";
+  platform::MobileAds::Initialize([] {});  // as the ad start does once the player consented
   Press("SetGameMode single");
+  Frames(180);  // the banner's load answers after the network's latency
   Shot("map");
   Press("ShowCanvas 1");
   Press("ShowCanvas 0");
