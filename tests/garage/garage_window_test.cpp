@@ -97,6 +97,10 @@ TEST_P(GarageWindow, Looks) {
   Shot("main");
   Press("ShowEngine");
   Shot("engine");
+  Press("UpgradeStages speed");
+  Press("UpgradeStages speed");  // 10000 wanted, 5000 left
+  Shot("no_money");
+  Press("ShowNoMoney");
   Press("ShowPaint");
   Shot("paint");
   Press("ShowDaily");
