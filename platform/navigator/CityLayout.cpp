@@ -44,6 +44,8 @@ void RequireObject(const engine::Value& v, const std::string& where) {
 
 }  // namespace
 
+engine::Value ParseJsonText(std::string_view json) { return engine::ToValue(engine::ParseJson(json)); }
+
 void CityLayout::Bounds(engine::Vec2* min, engine::Vec2* max) const {
   const float inf = std::numeric_limits<float>::infinity();
   engine::Vec2 lo{inf, inf}, hi{-inf, -inf};
@@ -63,7 +65,7 @@ void CityLayout::Bounds(engine::Vec2* min, engine::Vec2* max) const {
 
 std::optional<CityLayout> ParseCityLayout(std::string_view json, std::string* error) {
   try {
-    const engine::Value root = engine::ToValue(engine::ParseJson(json));
+    const engine::Value root = ParseJsonText(json);
     RequireObject(root, "layout");
     CityLayout out;
     std::unordered_set<int> ids;

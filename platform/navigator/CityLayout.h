@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/Value.h"
 
 namespace platform {
 
@@ -34,6 +35,10 @@ struct CityLayout {
   // The ground rectangle holding every node, road edge and building: min and max corner (x, z).
   void Bounds(engine::Vec2* min, engine::Vec2* max) const;
 };
+
+// JSON text as designer values through the engine's bounded parser, for readers that may not
+// include the JSON library (game code: the map's settings records). Throws engine::JsonError.
+engine::Value ParseJsonText(std::string_view json);
 
 // Reads the layout text. On failure returns nothing and says why in *error ("roads[3]: no node
 // 17"): a road naming an unknown node, a node id given twice, a missing coordinate.

@@ -69,6 +69,7 @@ void RoadNavigator::OnDestroy() { worker_.reset(); }
 void RoadNavigator::AttachMap(std::function<engine::Vec2(const engine::Vec3&)> worldToMap, engine::RectTransform* layer) {
   worldToMap_ = std::move(worldToMap);
   layer_ = layer;
+  Draw();  // makes the route's own layer at once, under every icon
   if (hasTarget() || targetMap_ != engine::Vec2(0, 0)) targetMap_ = worldToMap_ ? worldToMap_(target_) : targetMap_;
 }
 
