@@ -22,13 +22,21 @@ const engine::Value& Member(const engine::Value& obj, const std::string& key, co
   if (!v) throw Refusal{where + ": no \"" + key + "\""};
   return *v;
 }
-float Number(const engine::Value& obj, const std::string& key, const std::string& where) {
+// Every number of a layout is metres (or a lane count) on a city's scale: a million metres is
+// far beyond any city and keeps every sum and grid size finite.
+constexpr double kMaxMetres = 1e6;
+
+float Number(const engine::Value& obj, const std::string& key, const std::string& where, double lo = -kMaxMetres,
+             double hi = kMaxMetres) {
   const engine::Value& v = Member(obj, key, where);
   if (!v.isNumber()) throw Refusal{where + "." + key + ": not a number"};
+  if (!(v.number() >= lo && v.number() <= hi))
+    throw Refusal{where + "." + key + ": outside " + std::to_string(int64_t(lo)) + " .. " + std::to_string(int64_t(hi))};
   return float(v.number());
 }
-float NumberOr(const engine::Value& obj, const std::string& key, const std::string& where, float fallback) {
-  return obj.Find(key) ? Number(obj, key, where) : fallback;
+float NumberOr(const engine::Value& obj, const std::string& key, const std::string& where, float fallback,
+               double lo = -kMaxMetres, double hi = kMaxMetres) {
+  return obj.Find(key) ? Number(obj, key, where, lo, hi) : fallback;
 }
 const engine::Value::List kNoList;
 
@@ -91,8 +99,8 @@ std::optional<CityLayout> ParseCityLayout(std::string_view json, std::string* er
           throw Refusal{where + "." + key + ": no node " + (v.isInt() ? std::to_string(v.integer()) : v.KindName())};
         *field = int(v.integer());
       }
-      r.width = NumberOr(roads[i], "width", where, r.width);
-      r.lanes = int(NumberOr(roads[i], "lanes", where, float(r.lanes)));
+      r.width = NumberOr(roads[i], "width", where, r.width, 0, 1000);
+      r.lanes = int(NumberOr(roads[i], "lanes", where, float(r.lanes), 0, 64));
       if (const engine::Value* k = roads[i].Find("kind"); k && k->isText()) r.kind = k->text();
       out.roads.push_back(r);
     }
@@ -101,8 +109,9 @@ std::optional<CityLayout> ParseCityLayout(std::string_view json, std::string* er
       const std::string where = "buildings[" + std::to_string(i) + "]";
       RequireObject(buildings[i], where);
       const engine::Value& b = buildings[i];
-      CityLayout::Building out1{Number(b, "x", where), Number(b, "z", where), Number(b, "w", where),
-                                Number(b, "d", where), NumberOr(b, "h", where, 10), engine::Color::White()};
+      CityLayout::Building out1{Number(b, "x", where),       Number(b, "z", where),
+                                Number(b, "w", where, 0, 1e4), Number(b, "d", where, 0, 1e4),
+                                NumberOr(b, "h", where, 10, 0, 1e4), engine::Color::White()};
       if (const engine::Value* c = b.Find("color"); c && c->isList() && c->list().size() >= 3) {
         float ch[4] = {1, 1, 1, 1};
         for (size_t k = 0; k < std::min<size_t>(4, c->list().size()); ++k)

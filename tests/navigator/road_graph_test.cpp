@@ -50,6 +50,9 @@ TEST(CityLayout, RefusesBrokenFilesSayingWhere) {
       {"{\"nodes\": [{\"id\": 0, \"x\": 0, \"z\": 0}], \"roads\": [{\"from\": 0, \"to\": 7}]}", "roads[0].to: no node 7"},
       {"{\"buildings\": [{\"x\": 0, \"z\": 0, \"w\": 1}]}", "buildings[0]: no \"d\""},
       {"{\"nodes\": [", "not valid JSON"},
+      {"{\"nodes\": [{\"id\": 0, \"x\": 1e300, \"z\": 0}]}", "nodes[0].x: outside"},  // would be an infinite float
+      {"{\"nodes\": [{\"id\": 0, \"x\": 0, \"z\": 0}], \"roads\": [{\"from\": 0, \"to\": 0, \"width\": -4}]}",
+       "roads[0].width: outside 0 .. 1000"},
   };
   for (const auto& c : cases) {
     std::string error;
