@@ -70,7 +70,7 @@ void RoadNavigator::AttachMap(std::function<engine::Vec2(const engine::Vec3&)> w
   worldToMap_ = std::move(worldToMap);
   layer_ = layer;
   Draw();  // makes the route's own layer at once, under every icon
-  if (hasTarget() || targetMap_ != engine::Vec2(0, 0)) targetMap_ = worldToMap_ ? worldToMap_(target_) : targetMap_;
+  if (targetSet_ && worldToMap_) targetMap_ = worldToMap_(target_);  // a target given before the map came
 }
 
 void RoadNavigator::SetSettings(const NavigatorSettings& s) {
@@ -105,6 +105,7 @@ void RoadNavigator::SetTarget(const engine::Vec3& world) {
   const bool moved = glm::length(engine::Vec3(world.x - target_.x, 0, world.z - target_.z)) > 0.01f;
   target_ = world;
   targetMap_ = map;
+  targetSet_ = true;
   if (!hasTarget()) {
     ClearRoute();
     return;

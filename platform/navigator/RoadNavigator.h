@@ -129,6 +129,7 @@ class RoadNavigator : public engine::Component {
   engine::Vec2 targetMap_{0, 0};
   engine::Vec3 origin_{0, 0, 0};
   bool hasOrigin_ = false;
+  bool targetSet_ = false;
   float sinceRebuild_ = 0;
   bool warnedNoRoute_ = false;
   uint64_t awaiting_ = 0;  // the worker request whose answer is wanted
