@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -123,16 +125,49 @@ std::shared_ptr<engine::Texture> DrawCityMap(const platform::CityLayout& layout,
   return tex;
 }
 
+namespace {
+
+// A city's picture is a pure function of its layout file: drawn once in the process, then copied
+// into a fresh texture for every engine that asks (tests make one engine a test).
+struct DrawnMap {
+  CityMapArea area;
+  std::shared_ptr<const engine::Texture> picture;
+};
+struct DrawnMaps {
+  std::mutex lock;
+  std::map<std::string, DrawnMap> byFile;
+};
+DrawnMaps& Drawn() {
+  static DrawnMaps maps;
+  return maps;
+}
+
+}  // namespace
+
 std::shared_ptr<LevelMapSettings> MakeCityMap(const std::string& layoutPath, const std::string& name, int longSide) {
-  std::string error;
-  auto layout = platform::LoadCityLayout(engine::Resources::AssetDir() + "/" + layoutPath, &error);
-  if (!layout) {
-    engine::Log::Error("City map '" + name + "': " + error);
-    return nullptr;
+  const std::string file = engine::Resources::AssetDir() + "/" + layoutPath;
+  DrawnMap drawn;
+  {
+    DrawnMaps& maps = Drawn();
+    std::lock_guard hold(maps.lock);
+    const std::string key = file + "@" + std::to_string(longSide);
+    auto it = maps.byFile.find(key);
+    if (it == maps.byFile.end()) {
+      std::string error;
+      auto layout = platform::LoadCityLayout(file, &error);
+      if (!layout) {
+        engine::Log::Error("City map '" + name + "': " + error);
+        return nullptr;
+      }
+      const CityMapArea area = AreaOf(*layout, longSide);
+      it = maps.byFile.emplace(key, DrawnMap{area, DrawCityMap(*layout, area)}).first;
+    }
+    drawn = it->second;
   }
-  const CityMapArea area = AreaOf(*layout, longSide);
+  const CityMapArea area = drawn.area;
   auto sprite = std::make_shared<engine::Sprite>();
-  sprite->texture = DrawCityMap(*layout, area);
+  sprite->texture = std::make_shared<engine::Texture>(drawn.picture->width(), drawn.picture->height());
+  sprite->texture->mutableRgba() = drawn.picture->rgba();
   sprite->texture->name = "map/" + name;
   sprite->name = "map/" + name;
   engine::Resources::Register<engine::Sprite>("map/" + name, sprite);
