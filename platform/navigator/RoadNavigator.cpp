@@ -112,6 +112,7 @@ void RoadNavigator::SetTarget(const engine::Vec3& world) {
   }
   if (moved) {
     warnedNoRoute_ = false;
+    targetMoved_ = true;
     sinceRebuild_ = settings_.rebuildLineEverySeconds;  // the next frame looks for the new way
   }
 }
@@ -131,7 +132,10 @@ void RoadNavigator::OnFrame() {
   sinceRebuild_ += engine::Time::deltaTime();
   if (sinceRebuild_ >= settings_.rebuildLineEverySeconds) {
     sinceRebuild_ = 0;
-    RebuildRoute();
+    // A search still under way for the same target is let finish: replacing it every interval
+    // would starve a slow search (a frame clock faster than the wall's, a loaded machine) of
+    // ever answering. A new target replaces it at once.
+    if (!searching() || targetMoved_) RebuildRoute();
   }
 }
 
@@ -142,6 +146,7 @@ void RoadNavigator::RebuildRoute() {
   }
   if (!graph_ || !hasOrigin_) return;
   const engine::Vec2 from{origin_.x, origin_.z}, to{target_.x, target_.z};
+  targetMoved_ = false;
   if (worker_)
     awaiting_ = worker_->Request(from, to);
   else

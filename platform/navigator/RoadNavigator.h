@@ -130,6 +130,7 @@ class RoadNavigator : public engine::Component {
   engine::Vec3 origin_{0, 0, 0};
   bool hasOrigin_ = false;
   bool targetSet_ = false;
+  bool targetMoved_ = false;  // since the last request
   float sinceRebuild_ = 0;
   bool warnedNoRoute_ = false;
   uint64_t awaiting_ = 0;  // the worker request whose answer is wanted
