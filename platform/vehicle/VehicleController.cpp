@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/audio/AudioSource.h"
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
 #include "platform/vehicle/PerRun.h"
@@ -100,8 +99,6 @@ void VehicleController::Describe(engine::Fields<VehicleController>& f) {
 }
 
 void VehicleController::OnAwake() {
-  // A new car brings the sound back (a finished race leaves the global volume at 0).
-  engine::AudioListener::volume = 1.0f;
   rigid_ = object().GetComponent<engine::Rigidbody>();
   if (!frontLeftWheel && !frontRightWheel && !rearLeftWheel && !rearRightWheel) {
     // Without designer references, the wheels under the car in the order FL, FR, RL, RR.
