@@ -330,9 +330,10 @@ void WheelCollider::Grip(const WheelStep& step) {
       float omega = omega_ + (motorTorque - fx * r) / inertia * dt;
       float lock = brake / inertia * dt;
       omega = std::abs(omega) <= lock ? 0.0f : omega - std::copysign(lock, omega);
-      // Once the rim comes back to the road's speed the tyre grips again.
+      // Once a rim that was clearly slipping comes back to the road's speed the tyre grips
+      // again (a rim that rolled last step is only behind the road's change since).
       const float rolling = vLong / r;
-      if ((omega - rolling) * (omega_ - rolling) < 0) omega = rolling;
+      if (std::abs(omega_ - rolling) * r > 0.5f && (omega - rolling) * (omega_ - rolling) < 0) omega = rolling;
       // A wheel on the ground spins at most as far past the road's speed as its grip curve
       // reaches: past the asymptote more spin buys nothing, and nothing else would stop it.
       // (Slower is fine down to locked: a braked wheel stands still.)

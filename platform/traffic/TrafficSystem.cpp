@@ -177,8 +177,14 @@ void TrafficCar::OnPhysicsStep() {
   for (int i = 0; i < 4; ++i) {
     engine::WheelCollider* w = wheels_[i];
     if (!w) continue;
-    w->motorTorque = motor;
-    w->brakeTorque = brake;
+    // Never more drive or brake than the tyre holds (a locked or spinning wheel would not
+    // steer): a plain ABS and traction control.
+    engine::WheelHit hit;
+    const bool touching = w->GetGroundHit(hit);
+    const float most = touching ? hit.force * w->forwardFriction.extremumValue * w->radius * 0.9f : 0.0f;
+    const bool slipping = touching && std::abs(hit.forwardSlip) > 0.1f;
+    w->motorTorque = std::min(motor, most) * (slipping ? 0.5f : 1.0f);
+    w->brakeTorque = speedKmh < 3 ? brake : std::min(brake, most) * (slipping ? 0.5f : 1.0f);
     if (i < 2) w->steerAngle = steer;
   }
   // Held still while nothing is in the way: stuck (on something, or on its side).

@@ -77,7 +77,7 @@ class VehicleController : public engine::Component, public VehicleInputs {
   float nitroConsumption = 50;
   float nitroRegeneration = 5;
 
-  float engineBraking = 0.25f;  // closed-throttle drag, × engine torque at the top rpm
+  float engineBraking = 1.0f;  // closed-throttle drag, × engine torque at the top rpm
 
   // ---- state the network streams with the inputs
   bool engineRunning = true;

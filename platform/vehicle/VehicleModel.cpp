@@ -22,7 +22,7 @@ float GearboxStep(GearboxState& g, const GearboxSpec& spec, bool forward, float 
   g.sinceShift += dt;
   if (g.changingGear) {
     g.shiftTimer -= dt;
-    if (g.shiftTimer > 0) return 1;
+    if (g.shiftTimer > 1e-4f) return 1;
     g.currentGear = std::clamp(g.pendingGear, 0, std::max(0, count - 1));
     g.changingGear = false;
     g.sinceShift = 0;
@@ -66,8 +66,10 @@ float WheelBrake(const WheelBrakeIn& in) {
 
 float SteerAngle(const SteerIn& in) {
   const float v = std::abs(in.speedKmh);
+  // The lock falls off quickly with speed, so that at speed full lock asks the front tyres
+  // for about the slip at which they grip best rather than far past it.
   const float frac = std::clamp(v / std::max(1.0f, in.highSpeedAt), 0.0f, 1.0f);
-  const float lock = in.maxAngle + (in.highSpeedAngle - in.maxAngle) * frac;
+  const float lock = in.highSpeedAngle + (in.maxAngle - in.highSpeedAngle) * (1 - frac) / (1 + 3 * frac);
   float steer = std::clamp(in.input, -1.0f, 1.0f) * lock;
   if (in.onWheels && v > 10 && in.forward) steer += in.counterSteer * in.slipDeg;
   return std::clamp(steer, -in.maxAngle, in.maxAngle);

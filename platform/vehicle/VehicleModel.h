@@ -46,7 +46,7 @@ struct EngineSpec {
   float minRPM = 800, maxRPM = 7000, peakRPM = 4500;
   // Drag of a closed throttle at the crank, as a share of the peak torque at the top rpm (the
   // engine braking a lifted foot feels).
-  float engineBraking = 0.25f;
+  float engineBraking = 1.0f;
 };
 
 // Share of the peak torque the engine gives at rpm (0 at and past the top).

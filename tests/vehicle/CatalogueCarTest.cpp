@@ -126,3 +126,91 @@ TEST_F(CatalogueCarTest, WheelsStayInsideTheBodyOfEveryCar) {
 
 }  // namespace
 }  // namespace vehicletest
+
+namespace vehicletest {
+namespace {
+
+// How a mid-range car of the catalogue feels on the keyboard, on the default preset.
+class FeelTest : public CatalogueCarTest {
+ protected:
+  platform::VehicleController* car = nullptr;
+  void SetUp() override {
+    CatalogueCarTest::SetUp();
+    Ground();
+    car = Road("Car05_Corsa")->GetComponent<platform::VehicleController>();
+    RunSeconds(1);
+  }
+  void Key(engine::Key k, bool down) { backend().HoldKey(k, down); }
+  // Holds W until the car goes `kmh`, then lets go.
+  void SpeedUpTo(float kmh) {
+    Key(engine::Key::W, true);
+    ASSERT_TRUE(runner().RunUntil([&] { return car->forwardSpeed() >= kmh; }, 20)) << car->forwardSpeed();
+    Key(engine::Key::W, false);
+  }
+  float Heading() const {
+    Vec3 f = car->transform().forward();
+    return glm::degrees(std::atan2(f.x, f.z));
+  }
+};
+
+TEST_F(FeelTest, LiftingOffAt80TheEngineBrakesTheCar) {
+  SpeedUpTo(80);
+  RunFrames(1);
+  const float from = car->forwardSpeed();
+  RunSeconds(1);
+  const float lost = from - car->forwardSpeed();
+  EXPECT_GE(lost, 6) << "from " << from;
+  EXPECT_LE(lost, 12) << "from " << from;
+}
+
+TEST_F(FeelTest, TheHandbrakeAt60LocksTheRearWheelsAndLetsTheTailStepOut) {
+  SpeedUpTo(60);
+  Key(engine::Key::D, true);
+  RunFrames(6);
+  Key(engine::Key::Space, true);
+  RunFrames(10);
+  for (auto* w : {car->rearLeftWheel.Get(), car->rearRightWheel.Get()}) EXPECT_NEAR(w->rpm(), 0, 1) << "rear wheels locked";
+  float worst = 0;
+  for (int i = 0; i < 40; ++i) {
+    RunFrames(1);
+    Vec3 v = car->rigid()->velocity();
+    float lateral = glm::dot(v, car->transform().right()), along = glm::dot(v, car->transform().forward());
+    if (glm::length(v) > 3) worst = std::max(worst, std::abs(glm::degrees(std::atan2(lateral, std::abs(along)))));
+  }
+  EXPECT_GT(worst, 15) << "the tail stepped out by its slip angle";
+  Key(engine::Key::Space, false);
+  Key(engine::Key::D, false);
+}
+
+TEST_F(FeelTest, FullLockAt60TurnsAtLeast40DegreesASecond) {
+  SpeedUpTo(64);
+  Key(engine::Key::D, true);
+  RunSeconds(0.5);  // the wheel turned in
+  const float from = Heading(), at = car->forwardSpeed();
+  RunSeconds(1);
+  float turned = Heading() - from;
+  if (turned < -180) turned += 360;
+  EXPECT_GE(at, 55);
+  EXPECT_GE(turned, 40) << "from " << at << " to " << car->forwardSpeed() << " km/h";
+  Key(engine::Key::D, false);
+}
+
+TEST_F(FeelTest, ShiftsAreQuickAndTheGearShownIsTheOneGoingIn) {
+  Key(engine::Key::W, true);
+  int shown = car->gear;
+  float shifting = 0, longest = 0;
+  for (int i = 0; i < 60 * 10; ++i) {
+    RunFrames(1);
+    shifting = car->changingGear ? shifting + 1.0f / 60 : 0.0f;
+    longest = std::max(longest, shifting);
+    // The gear shown never steps back while speeding up.
+    EXPECT_GE(car->gear, shown) << "at " << car->forwardSpeed() << " km/h";
+    shown = car->gear;
+  }
+  Key(engine::Key::W, false);
+  EXPECT_GE(shown, 3) << "it shifted up";
+  EXPECT_LE(longest, 0.2f + 1.0f / 60 + 1e-3f) << "seen a frame at a time";
+}
+
+}  // namespace
+}  // namespace vehicletest
