@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "platform/vehicle/CarBuilder.h"
+#include "platform/vehicle/PathFollower.h"
 
 namespace platform {
 
@@ -115,37 +116,25 @@ void TrafficCar::OnPhysicsStep() {
   }
 
   // Steer at a point ahead on the lane's centre line (into the next segment near its end).
+  TrafficNode* c = nullptr;
+  for (auto& r : b->next)
+    if ((c = r.Get())) break;
+  const Vec3 lane[3] = {pa, pb, c ? c->Position() : pb + dir * 10.0f};
   float ahead = 3.5f + std::max(0.0f, speedKmh) / 3.6f * 0.3f;
-  Vec3 aim;
-  if (along + ahead <= len) {
-    aim = pa + dir * (along + ahead);
-  } else {
-    TrafficNode* c = nullptr;
-    for (auto& r : b->next)
-      if ((c = r.Get())) break;
-    Vec3 pc = c ? c->Position() : pb + dir * 10.0f;
-    Vec3 seg2 = Flat(pc - pb);
-    float len2 = std::max(glm::length(seg2), 0.1f);
-    aim = pb + seg2 / len2 * std::min(len2, along + ahead - len);
-  }
+  Vec3 aim = AimAlong(lane, at, ahead);
   // Passing something that stands in the lane: aim a lane's width to the left of the line.
   const Vec3 laneRight = glm::cross(engine::kUp, dir);
   const float offset = overtake_ > 0 ? -3.5f : 0.0f;
   aim += laneRight * offset;
-  Vec3 local = glm::inverse(rot) * (aim - at);
-  float steer = std::clamp(glm::degrees(std::atan2(local.x, std::max(local.z, 0.5f))), -maxSteer, maxSteer);
+  float steer = std::clamp(Bearing(glm::inverse(rot) * (aim - at)), -maxSteer, maxSteer);
 
   // Speed: the lane's limit, less before a bend, and less behind someone.
   float wanted = a->speedLimit;
-  TrafficNode* c = nullptr;
-  for (auto& r : b->next)
-    if ((c = r.Get())) break;
   if (c) {
     Vec3 n2 = Flat(c->Position() - pb);
     float bend = glm::length(n2) > 1e-3f ? glm::degrees(std::acos(std::clamp(glm::dot(dir, glm::normalize(n2)), -1.0f, 1.0f))) : 0;
     // A right-angle turn at about a third of the limit, braking into it in good time.
-    float bendSpeed = wanted * (1 - 0.68f * std::clamp(bend / 90.0f, 0.0f, 1.0f));
-    wanted = std::min(wanted, bendSpeed + std::max(0.0f, len - along - 2) * 1.0f);
+    wanted = std::min(wanted, BendSpeed(bend, wanted, 0.68f) + std::max(0.0f, len - along - 2) * 1.0f);
   }
   float gap = 0, theirs = 0;
   bool heldNow = false;
@@ -167,13 +156,11 @@ void TrafficCar::OnPhysicsStep() {
   }
   if (overtake_ > 0) wanted = std::max(wanted, std::min(a->speedLimit, 20.0f));
   desiredSpeed = wanted;
-  float error = wanted - speedKmh;
-  float motor = std::clamp(error / 10.0f, 0.0f, 1.0f) * maxTorque;
-  float brake = 0;
-  if (error < -3 || wanted < 0.5f) {
-    motor = 0;
-    brake = wanted < 0.5f ? maxBrake : std::clamp(-error / 15.0f, 0.0f, 1.0f) * maxBrake;
-  }
+  const Pedals pedals = HoldSpeed(wanted, speedKmh, 10, 15, 3);
+  float motor = pedals.gas * maxTorque;
+  float brake = pedals.brake * maxBrake;
+  if (brake > 0 || wanted < 0.5f) motor = 0;
+  if (wanted < 0.5f) brake = maxBrake;
   for (int i = 0; i < 4; ++i) {
     engine::WheelCollider* w = wheels_[i];
     if (!w) continue;
