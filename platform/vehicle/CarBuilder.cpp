@@ -114,6 +114,7 @@ VehicleController* AddCarRig(Object& car, const CarRig& rig) {
     c->maxSpeed = rig.maxSpeed;
     c->brakeTorque = rig.brakeTorque;
     if (rig.finalRatio > 0) c->finalRatio = rig.finalRatio;
+    c->hoodView = rig.hoodView;
     if (rig.sound) {
       car.AddComponent<EngineSound>();
       car.AddComponent<EngineSoundSwitcher>();
@@ -140,6 +141,7 @@ Object* BuildCar(engine::Scene& s, const CarBuild& build, Object* parent) {
   rig.sound = build.sound;
   rig.lights = build.lights;
   rig.colliderName = build.colliderName;
+  rig.hoodView = rig.bodyCenter + Vec3(0, build.size.y * 0.5f + 0.35f, build.size.z * 0.5f - 1.3f);
 
   const Vec3 sz = build.size;
   auto paint = std::make_shared<engine::Material>(build.name + " Paint", build.paint);

@@ -32,6 +32,7 @@ struct CarRig {
   bool controller = true;           // add a VehicleController (else the wheels are driven by code)
   bool sound = true;                // engine sound and its interior/exterior switcher
   bool lights = true;
+  engine::Vec3 hoodView{0, 0, 0};   // the in-car view's eye at the bonnet's edge (0: none)
   float finalRatio = 0;             // the gearbox's final drive; 0 keeps the controller's own
 };
 

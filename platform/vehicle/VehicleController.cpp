@@ -6,6 +6,7 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 #include "platform/vehicle/PerRun.h"
 #include "platform/vehicle/PlayerControls.h"
 #include "platform/vehicle/VehicleSettings.h"
@@ -71,6 +72,8 @@ void VehicleController::Describe(engine::Fields<VehicleController>& f) {
       .Field("idleInput", &VehicleController::idleInput)
       .Field("fuelInput", &VehicleController::fuelInput)
       .Field("engineRunning", &VehicleController::engineRunning)
+      .Field("engineBraking", &VehicleController::engineBraking)
+      .Field("hoodView", &VehicleController::hoodView)
       .Field("lowBeamHeadLightsOn", &VehicleController::lowBeamHeadLightsOn)
       .Field("highBeamHeadLightsOn", &VehicleController::highBeamHeadLightsOn)
       .Field("indicatorsOn", &VehicleController::indicatorsOn)
@@ -88,6 +91,7 @@ void VehicleController::Describe(engine::Fields<VehicleController>& f) {
       .Operation("ToggleLowBeam", &VehicleController::ToggleLowBeam)
       .Operation("ToggleHighBeam", &VehicleController::ToggleHighBeam)
       .Operation("SetIndicators", &VehicleController::SetIndicators)
+      .Operation("ResetUpright", &VehicleController::ResetUpright)
       .Operation("SetCanControl", &VehicleController::SetCanControl)
       .Operation("SetExternalController", &VehicleController::SetExternalController);
 }
@@ -151,6 +155,26 @@ bool VehicleController::isGrounded() const {
 
 const char* VehicleController::behaviorName() const { return VehicleSettings::Get().behavior().name; }
 
+void VehicleController::ResetUpright() {
+  engine::Transform& t = transform();
+  Vec3 at = t.position();
+  Vec3 flat = t.forward();
+  flat.y = 0;
+  if (glm::length(flat) < 1e-3f) flat = t.up(), flat.y = 0;
+  const float yaw = glm::length(flat) < 1e-3f ? 0.0f : glm::degrees(std::atan2(flat.x, flat.z));
+  // The ground under the car: the first thing below that is not the car itself.
+  for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(at + Vec3(0, 4, 0), {0, -1, 0}, 50)) {
+    if (hit.rigidbody() == rigid_.Get()) continue;
+    at.y = hit.point.y + 0.05f;
+    break;
+  }
+  t.SetPositionAndRotation(at, engine::AngleAxis(yaw, engine::kUp));
+  if (engine::Rigidbody* rb = rigid_.Get()) {
+    rb->SetVelocity({0, 0, 0});
+    rb->SetAngularVelocity({0, 0, 0});
+  }
+}
+
 void VehicleController::SetIndicators(int state) { indicatorsOn = IndicatorsOn(std::clamp(state, 0, 3)); }
 
 GearboxSpec VehicleController::gearboxSpec() const {
@@ -199,6 +223,7 @@ void VehicleController::OnFrame() {
   using engine::Input;
   using engine::Key;
   inputs() = PlayerInputs(inputs(), ReadPlayerRequest(), forwardSpeed_, engine::Time::deltaTime());
+  if (Input::GetKeyDown(Key::R)) ResetUpright();
   if (Input::GetKeyDown(Key::L)) ToggleLowBeam();
   if (Input::GetKeyDown(Key::H)) ToggleHighBeam();
   if (Input::GetKeyDown(Key::Q)) SetIndicators(indicatorsOn == IndicatorsOn::Left ? 0 : 2);

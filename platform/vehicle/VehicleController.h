@@ -77,7 +77,8 @@ class VehicleController : public engine::Component, public VehicleInputs {
   float nitroConsumption = 50;
   float nitroRegeneration = 5;
 
-  float engineBraking = 1.0f;  // closed-throttle drag, × engine torque at the top rpm
+  float engineBraking = 1.0f;
+  engine::Vec3 hoodView{0, 0, 0};  // the in-car view's eye at the bonnet's edge, in the car's frame (0: none)  // closed-throttle drag, × engine torque at the top rpm
 
   // ---- state the network streams with the inputs
   bool engineRunning = true;
@@ -112,6 +113,9 @@ class VehicleController : public engine::Component, public VehicleInputs {
   void ToggleLowBeam() { lowBeamHeadLightsOn = !lowBeamHeadLightsOn; }
   void ToggleHighBeam() { highBeamHeadLightsOn = !highBeamHeadLightsOn; }
   void SetIndicators(int state);  // 0 off, 1 right, 2 left, 3 all
+  // Puts the car back on its wheels where it is: upright, facing the way it faced, standing on
+  // what is under it, at rest (the R key).
+  void ResetUpright();
   void SetCanControl(bool on) { canControl = on; }
   void SetExternalController(bool on) { externalController = on; }
   InputSource source() const {

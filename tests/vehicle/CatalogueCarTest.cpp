@@ -5,9 +5,11 @@
 
 #include "engine/core/Resources.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/Boot.h"
 #include "game/garage/content/GarageContent.h"
+#include "platform/vehicle/ChaseCamera.h"
 #include "tests/vehicle/VehicleFixture.h"
 
 namespace vehicletest {
@@ -210,6 +212,54 @@ TEST_F(FeelTest, ShiftsAreQuickAndTheGearShownIsTheOneGoingIn) {
   Key(engine::Key::W, false);
   EXPECT_GE(shown, 3) << "it shifted up";
   EXPECT_LE(longest, 0.2f + 1.0f / 60 + 1e-3f) << "seen a frame at a time";
+}
+
+TEST_F(FeelTest, TheResetKeyPutsTheCarBackOnItsWheels) {
+  // On its roof, turned a little, some way off the ground.
+  car->transform().SetPositionAndRotation({4, 1.5f, 9}, engine::AngleAxis(30, engine::kUp) * engine::AngleAxis(180, {0, 0, 1}));
+  RunSeconds(2);
+  ASSERT_LT(car->transform().up().y, 0);
+  backend().PressKey(engine::Key::R);
+  RunSeconds(1.5);
+  EXPECT_GT(car->transform().up().y, 0.99f);
+  EXPECT_NEAR(car->transform().position().x, 4, 1.5f);
+  EXPECT_NEAR(car->transform().position().z, 9, 1.5f);
+  for (auto* w : car->wheels()) EXPECT_TRUE(w->isGrounded());
+  EXPECT_LT(car->speed, 0.5f);
+}
+
+TEST_F(FeelTest, TheChaseViewWidensWithSpeedAndTremblesNearTheTop) {
+  auto* camObject = scene().CreateObject("Main Camera");
+  auto* cam = camObject->AddComponent<engine::Camera>();
+  auto* chase = camObject->AddComponent<platform::ChaseCamera>();
+  chase->SetPlayerCar(&car->object());
+  RunSeconds(1);
+  const float atRest = cam->fieldOfView;
+  EXPECT_NEAR(atRest, chase->fieldOfView, 0.5f);
+  // At the top speed (held there by the body's velocity): wider, and the camera trembles
+  // about where it would be.
+  car->maxSpeed = 120;
+  car->externalController = true;
+  car->gasInput = 1;
+  ASSERT_TRUE(runner().RunUntil([&] { return car->forwardSpeed() >= 118; }, 30));
+  RunSeconds(2);
+  EXPECT_GT(cam->fieldOfView, atRest + 10);
+  std::vector<Vec3> offsets;
+  for (int i = 0; i < 20; ++i) {
+    RunFrames(1);
+    offsets.push_back(glm::inverse(car->transform().rotation()) * (camObject->transform().position() - car->transform().position()));
+  }
+  float spread = 0;
+  for (const Vec3& o : offsets) spread = std::max(spread, std::abs(o.x - offsets[0].x));
+  EXPECT_GT(spread, 0.005f) << "a tremble";
+  EXPECT_LT(spread, 0.2f) << "slight";
+  // The in-car view looks from the bonnet's edge over the road.
+  chase->ChangeCameraMode(int(platform::CameraMode::InCar));
+  RunFrames(2);
+  Vec3 eye = glm::inverse(car->transform().rotation()) * (camObject->transform().position() - car->transform().position());
+  EXPECT_NEAR(eye.x, 0, 0.05f);
+  EXPECT_GT(eye.z, 0.5f) << "ahead of the driver's seat";
+  EXPECT_LT(eye.y, 1.3f) << "low over the bonnet";
 }
 
 }  // namespace

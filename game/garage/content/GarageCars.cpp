@@ -434,6 +434,8 @@ engine::Object* BuildCatalogueCar(engine::Scene& s, engine::Object* parent, cons
   rig.engineTorque = float(d.whp) * 745.7f / (0.85f * 6000 * 2 * 3.14159265f / 60);
   rig.brakeTorque = d.mass * 0.96f;
   rig.colliderName = "Collider";
+  // Just above the bonnet, at its edge under the windscreen.
+  rig.hoodView = {0, d.belt + 0.22f, d.cabF + 0.05f};
   platform::VehicleController* c = platform::AddCarRig(*root, rig);
   c->finalRatio = platform::FinalRatioFor(*c, rig.maxSpeed, rig.wheelRadius);
 
