@@ -9,6 +9,8 @@
 #include "game/garage/content/GarageContent.h"
 #include "game/garage/content/GarageParts.h"
 #include "game/garage/content/MeshKit.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GeneratedContent.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
@@ -458,7 +460,6 @@ engine::Object* BuildCatalogueCar(engine::Scene& s, engine::Object* parent, cons
 }
 
 void RegisterCar(const CarDesign& d) {
-  auto cache = std::make_shared<std::shared_ptr<CarMeshes>>();
   CarLooks k;
   k.paint = parts::Paint(std::string(d.name) + " Paint", d.paint);
   k.glass = parts::Paint("Car Glass", {0.1f, 0.13f, 0.18f, 1});
@@ -470,9 +471,10 @@ void RegisterCar(const CarDesign& d) {
   k.stripes = parts::Paint("Stripe", {0.97f, 0.97f, 0.97f, 1});
   engine::Resources::Register<engine::Material>("materials/" + k.paint->name, k.paint);
   const CarDesign* design = &d;
+  // The meshes, built on the first copy of the run and shared by every later one.
   auto meshes = [=]() -> const CarMeshes& {
-    if (!*cache) *cache = std::make_shared<CarMeshes>(BuildCar(*design));
-    return **cache;
+    return *engine::Engine::Get().Service<engine::GeneratedContent>().Get<CarMeshes>(
+        std::string("meshes/cars/") + design->name, [&] { return std::make_shared<const CarMeshes>(BuildCar(*design)); });
   };
   engine::Resources::RegisterTemplate(std::string("Cars/") + d.name, [=](engine::Scene& s, engine::Object* parent) {
     return BuildCatalogueCar(s, parent, *design, meshes(), k, Purpose::Showroom);
