@@ -259,13 +259,13 @@ void TrafficSystem::StopTraffic() {
   running_ = false;
 }
 
-bool TrafficSystem::Respawn(TrafficCar& car, bool atStart) {
+bool TrafficSystem::Respawn(TrafficCar& car, bool atStart, int attempts) {
   if (!graphBuilt_) BuildGraph();
   if (graph_.empty()) return false;
   Vec3 centre = playerTransform ? playerTransform->transform().position() : object().transform().position();
   // A few tries at a random node in range, out of sight, clear of other cars and with its lane
   // free ahead (never into a queue behind something standing still).
-  for (int attempt = 0; attempt < 24; ++attempt) {
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     TrafficNode* a = graph_[std::uniform_int_distribution<size_t>(0, graph_.size() - 1)(random_)].Get();
     if (!a) continue;
     TrafficNode* b = car.PickNext(*a);
@@ -381,7 +381,8 @@ void TrafficSystem::OnFrame() {
     if (!car) continue;
     engine::Object& o = car->object();
     if (!o.activeSelf()) {
-      Respawn(*car, false);
+      // Parked for want of a free spot: a few tries each tidy-up, not a search every time.
+      Respawn(*car, false, 3);
       continue;
     }
     Vec3 p = car->transform().position();

@@ -101,7 +101,7 @@ class TrafficSystem : public engine::Component {
 
  private:
   void BuildGraph();
-  bool Respawn(TrafficCar& car, bool atStart);
+  bool Respawn(TrafficCar& car, bool atStart, int attempts = 24);
   template <class Fn>
   void ForEachNear(const engine::Vec3& lo, const engine::Vec3& hi, Fn&& fn) const;
   bool InSight(const engine::Vec3& p) const;
