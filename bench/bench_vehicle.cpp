@@ -1,14 +1,20 @@
 // One physics step of the driving: one player car on its vehicle controller driven by the AI
-// driver, one race opponent on its waypoint follower, 30 traffic cars on a loop of lanes; the
-// cars' logic and the physics world, nothing drawn. Once through our layers, and once as the
-// same bodies stepped by bare Bullet with raycast wheels written out by hand (the same exact
-// wheel ray our layer casts, so the ratio is the cost of our layers over the bare physics).
+// driver, with its engine sound, followed by the chase camera and shown on a HUD canvas (the
+// dashboard's texts and bar); one race opponent on its waypoint follower; 30 traffic cars on a
+// loop of lanes; nothing drawn. Once through our layers, and once as the same bodies (the same
+// masses and box shapes, as compounds on the same centres of mass, with the same sleeping
+// thresholds) stepped by bare Bullet with raycast wheels written out by hand (the same exact
+// wheel ray our layer casts), so the ratio is the cost of our layers over the bare physics.
 //
 // What is measured on our side is whole engine frames of one fixed step each (Engine::Frame on
 // the headless backend, which draws nothing): the engine's own call lists for OnPhysicsStep,
-// OnFrame and OnLateFrame, the scene systems (the vehicle system, the physics world), the
-// scheduler and the GUI passes, so also what the game does each frame besides the step, such as
-// posing the 128 wheel models. The bare side has none of that and stays as plain as it was.
+// OnFrame and OnLateFrame, the scene systems (the vehicle system, the physics world, the UI's
+// canvas walk), the scheduler and the GUI passes, so also what the game does each frame besides
+// the step: the camera, the HUD, the engine sound, posing the wheel models.
+//
+// Traffic at scale: the traffic step alone (its cars and the physics they drive) with 30 and
+// with 300 cars on one large loop; the figure is the cost per car at 300 over that at 30, so it
+// shows whether finding what is ahead and respawning grow with the number of cars.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -30,7 +36,15 @@
 #include "engine/physics/WheelCollider.h"
 #include "game/events/AIControllerByOrvo.h"
 #include "platform/traffic/TrafficSystem.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "platform/vehicle/CarBuilder.h"
+#include "platform/vehicle/ChaseCamera.h"
+#include "platform/vehicle/Dashboard.h"
 #include "platform/vehicle/VehicleAIDriver.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/WaypointsContainer.h"
@@ -91,9 +105,29 @@ void BuildScene(engine::Scene& s) {
   player.name = "Player Car";
   player.position = line[2] + Vec3(0, 0.6f, 0);
   player.yaw = 90;
-  player.sound = false;
   engine::Object* car = platform::BuildCar(s, player);
   platform::SetAutopilot(*car, container);
+
+  // The chase camera and the driving HUD: the dashboard on a canvas.
+  auto* cam = s.CreateObject("Main Camera");
+  cam->SetTag("MainCamera");
+  cam->AddComponent<engine::Camera>();
+  cam->AddComponent<platform::ChaseCamera>()->SetPlayerCar(car);
+  auto* hud = s.CreateObject("DriveCanvas");
+  hud->AddComponent<engine::Canvas>();
+  auto* dash = hud->AddComponent<platform::Dashboard>();
+  auto text = [&](const char* name) {
+    auto* o = s.CreateObject(name, hud);
+    o->AddComponent<engine::RectTransform>();
+    return o->AddComponent<engine::Text>();
+  };
+  dash->speedText = text("Speed");
+  dash->gearText = text("Gear");
+  dash->rpmText = text("Rpm");
+  auto* bar = s.CreateObject("RpmBar", hud);
+  bar->AddComponent<engine::RectTransform>();
+  dash->rpmBar = bar->AddComponent<engine::Image>();
+  dash->car = car->GetComponent<platform::VehicleController>();
 
   platform::CarBuild ai;
   ai.name = "AI Car";
@@ -122,9 +156,48 @@ void BuildScene(engine::Scene& s) {
   system->startOnAwake = true;
 }
 
-struct Layout {
-  std::vector<btTransform> cars;  // where each car stood when the measured steps began
+// Each car as our layer built it, in the frame of its centre of mass, for the bare side.
+struct BareCar {
+  btTransform at;          // the centre of mass, where the measured steps began
+  float mass = 1250;
+  btVector3 half{0.9f, 0.3f, 2.1f};  // the body box's half size
+  btVector3 box{0, 0, 0};  // its centre from the centre of mass
+  btVector3 mounts[4];     // the wheels' mounts from the centre of mass
+  float radius = 0.34f, travel = 0.25f, spring = 0, damper = 0;
 };
+struct Layout {
+  std::vector<BareCar> cars;
+};
+
+void TakeLayout(engine::Scene& scene, Layout& layout) {
+  layout.cars.clear();
+  for (auto* rb : scene.FindObjectsOfType<engine::Rigidbody>()) {
+    auto* shell = rb->object().GetComponentInChildren<engine::BoxCollider>();
+    auto wheels = rb->object().GetComponentsInChildren<engine::WheelCollider>();
+    if (!shell || wheels.size() != 4) continue;
+    BareCar c;
+    const Vec3 com = rb->worldCenterOfMass();
+    const engine::Quat q = rb->rotation();
+    c.at.setIdentity();
+    c.at.setOrigin(btVector3(com.x, com.y, com.z));
+    c.at.setRotation(btQuaternion(q.x, q.y, q.z, q.w));
+    c.mass = rb->mass;
+    const Vec3 size = shell->size.get();
+    c.half = btVector3(size.x, size.y, size.z) * 0.5f;
+    const engine::Transform& root = rb->object().transform();
+    const Vec3 boxAt = root.InverseTransformPoint(shell->transform().TransformPoint(shell->center.get())) - rb->centerOfMass();
+    c.box = btVector3(boxAt.x, boxAt.y, boxAt.z);
+    for (int k = 0; k < 4; ++k) {
+      const Vec3 m = root.InverseTransformPoint(wheels[size_t(k)]->transform().position()) - rb->centerOfMass();
+      c.mounts[k] = btVector3(m.x, m.y, m.z);
+    }
+    c.radius = wheels[0]->radius;
+    c.travel = wheels[0]->suspensionDistance;
+    c.spring = wheels[0]->spring;
+    c.damper = wheels[0]->damper;
+    layout.cars.push_back(c);
+  }
+}
 
 double LayerEpisode(Layout& layout) {
   auto e = std::make_unique<engine::Engine>();
@@ -134,16 +207,7 @@ double LayerEpisode(Layout& layout) {
   runner->RunFrames(1);  // every component started
   engine::Scene& scene = e->activeScene();
   runner->RunFrames(kWarmupSteps);
-  layout.cars.clear();
-  for (auto* rb : scene.FindObjectsOfType<engine::Rigidbody>()) {
-    btTransform t;
-    t.setIdentity();
-    Vec3 p = rb->position();
-    engine::Quat q = rb->rotation();
-    t.setOrigin(btVector3(p.x, p.y, p.z));
-    t.setRotation(btQuaternion(q.x, q.y, q.z, q.w));
-    layout.cars.push_back(t);
-  }
+  TakeLayout(scene, layout);
   auto t0 = std::chrono::steady_clock::now();
   runner->RunFrames(kMeasuredSteps);
   auto t1 = std::chrono::steady_clock::now();
@@ -169,23 +233,24 @@ class BareWorld {
     ground->getWorldTransform().setOrigin(btVector3(0, -0.5f, 0));
     ground->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
     world_.addCollisionObject(ground, btBroadphaseProxy::StaticFilter, btBroadphaseProxy::DefaultFilter);
-    auto* shell = new btCompoundShape(false, 1);
-    btTransform offset;
-    offset.setIdentity();
-    offset.setOrigin(btVector3(0, 0.45f, 0));
-    shapes_.emplace_back(new btBoxShape(btVector3(0.9f, 0.3f, 2.1f)));
-    shell->addChildShape(offset, shapes_.back().get());
-    shapes_.emplace_back(shell);
-    for (const btTransform& t : layout.cars) {
+    for (const BareCar& c : layout.cars) {
+      // The body as our layer builds it: its box in a compound, placed from the centre of mass.
+      auto* shell = new btCompoundShape(false, 1);
+      btTransform offset;
+      offset.setIdentity();
+      offset.setOrigin(c.box);
+      shapes_.emplace_back(new btBoxShape(c.half));
+      shell->addChildShape(offset, shapes_.back().get());
+      shapes_.emplace_back(shell);
       btVector3 inertia;
-      shell->calculateLocalInertia(1250, inertia);
-      btRigidBody::btRigidBodyConstructionInfo info(1250, nullptr, shell, inertia);
-      info.m_startWorldTransform = t;
+      shell->calculateLocalInertia(c.mass, inertia);
+      btRigidBody::btRigidBodyConstructionInfo info(c.mass, nullptr, shell, inertia);
+      info.m_startWorldTransform = c.at;
       info.m_angularDamping = 0.05f;
       auto* rb = new btRigidBody(info);
-      rb->setSleepingThresholds(0.1f, 0.1f);
+      rb->setSleepingThresholds(0.1f, 0.1f);  // our bodies' thresholds
       world_.addRigidBody(rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-      cars_.push_back(rb);
+      cars_.push_back({rb, c});
     }
   }
   ~BareWorld() {
@@ -196,15 +261,15 @@ class BareWorld {
     }
   }
   void Step() {
-    for (btRigidBody* rb : cars_) Drive(rb);
+    for (auto& [rb, c] : cars_) Drive(rb, c);
     world_.stepSimulation(kDt, 0, kDt);
   }
 
  private:
   // The suspension and tyre rules of our wheels, written plainly.
-  void Drive(btRigidBody* rb) {
-    const btVector3 mounts[4] = {{-0.82f, 0, 1.3f}, {0.82f, 0, 1.3f}, {-0.82f, 0, -1.3f}, {0.82f, 0, -1.3f}};
-    const float radius = 0.34f, travel = 0.25f, mass = 1250, g = 9.81f;
+  void Drive(btRigidBody* rb, const BareCar& c) {
+    const btVector3* mounts = c.mounts;
+    const float radius = c.radius, travel = c.travel, mass = c.mass, g = 9.81f;
     float torque = rb->getLinearVelocity().length() < 12 ? 400.0f : 0.0f;
     rb->activate(true);
     const btTransform& t = rb->getWorldTransform();
@@ -224,7 +289,7 @@ class BareWorld {
       float compression = travel - (ray.distance - 2 * radius);
       btVector3 rel = contact[k] - rb->getCenterOfMassPosition();
       float speed = -rb->getVelocityInLocalPoint(rel).dot(up);
-      load[k] = std::max(0.0f, mass / 4 * g + mass * 30 * (compression - 0.125f) + mass * 3.6f * speed);
+      load[k] = std::max(0.0f, mass / 4 * g + c.spring * (compression - travel * 0.5f) + c.damper * speed);
       rb->applyForce(normal[k] * load[k], rel);
       ++grounded;
     }
@@ -260,7 +325,7 @@ class BareWorld {
   btSequentialImpulseConstraintSolver solver_;
   btDiscreteDynamicsWorld world_;
   std::vector<std::unique_ptr<btCollisionShape>> shapes_;
-  std::vector<btRigidBody*> cars_;
+  std::vector<std::pair<btRigidBody*, BareCar>> cars_;
 };
 
 double BareEpisode(const Layout& layout) {
@@ -292,13 +357,86 @@ void BM_VehicleStep(benchmark::State& state) {
 }
 BENCHMARK(BM_VehicleStep)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 
+// ---- traffic at scale: traffic cars alone on a loop of 3.4 km a lane, around a player who
+// stands at its middle and sees everything in spawning range.
+
+double TrafficEpisode(int count, int& active) {
+  auto e = std::make_unique<engine::Engine>();
+  auto runner = std::make_unique<engine::HeadlessRunner>(*e, kDt);
+  engine::SceneManager::Register("BenchTraffic", 0, [count](engine::Scene& s) {
+    auto* ground = s.CreateObject("Ground");
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<engine::BoxCollider>()->size = {2000, 1, 2000};
+    const float half = 420, step = 15;
+    std::vector<Vec3> line;
+    const Vec3 corners[4] = {{-half, 0, half}, {half, 0, half}, {half, 0, -half}, {-half, 0, -half}};
+    for (int c = 0; c < 4; ++c)
+      for (float k = 0; k < 2 * half; k += step) line.push_back(corners[c] + glm::normalize(corners[(c + 1) % 4] - corners[c]) * k);
+    auto* traffic = s.CreateObject("Traffic");
+    std::vector<platform::TrafficNode*> with, against;
+    const size_t n = line.size();
+    for (size_t i = 0; i < n; ++i) {
+      Vec3 right = glm::normalize(glm::cross(engine::kUp, line[(i + 1) % n] - line[i]));
+      auto* a = s.CreateObject("Lane A", traffic);
+      a->transform().SetPosition(line[i] + right * kLane);
+      with.push_back(a->AddComponent<platform::TrafficNode>());
+      auto* b = s.CreateObject("Lane B", traffic);
+      b->transform().SetPosition(line[i] - right * kLane);
+      against.push_back(b->AddComponent<platform::TrafficNode>());
+    }
+    for (size_t i = 0; i < n; ++i) {
+      with[i]->next = {with[(i + 1) % n]};
+      against[i]->next = {against[(i + n - 1) % n]};
+    }
+    auto* player = s.CreateObject("Player Car");
+    auto* system = traffic->AddComponent<platform::TrafficSystem>();
+    system->carCount = count;
+    system->spawnMinDistance = 0;
+    system->spawnMaxDistance = 800;
+    system->despawnDistance = 900;
+    system->playerTransform = player;
+    system->startOnAwake = true;
+  });
+  engine::SceneManager::LoadScene("BenchTraffic");
+  runner->RunFrames(1);
+  runner->RunFrames(kWarmupSteps);
+  active = 0;
+  for (auto* c : e->activeScene().FindObjectsOfType<platform::TrafficCar>()) active += c->object().activeInHierarchy() ? 1 : 0;
+  auto t0 = std::chrono::steady_clock::now();
+  runner->RunFrames(kMeasuredSteps);
+  auto t1 = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(t1 - t0).count();
+}
+
+void BM_TrafficScale(benchmark::State& state) {
+  engine::Log::SetConsole(false);
+  double few = 0, many = 0;
+  int fewCars = 0, manyCars = 0, episodes = 0;
+  for (auto _ : state) {
+    few += TrafficEpisode(30, fewCars) / std::max(1, fewCars);
+    many += TrafficEpisode(300, manyCars) / std::max(1, manyCars);
+    ++episodes;
+  }
+  const double steps = double(episodes) * kMeasuredSteps;
+  state.counters["per_car_30_us"] = few / steps / 1e3;
+  state.counters["per_car_300_us"] = many / steps / 1e3;
+  state.counters["cars_30"] = fewCars;
+  state.counters["cars_300"] = manyCars;
+  state.counters["ratio"] = many / few;
+}
+BENCHMARK(BM_TrafficScale)->Unit(benchmark::kMillisecond)->MinTime(6.0);
+
 constexpr const char* kRun = "BM_VehicleStep/min_time:6.000";
+constexpr const char* kTrafficRun = "BM_TrafficScale/min_time:6.000";
 const bool figures = [] {
   bench::Figure("vehicle.step_ms", "ms", "at most 2", [](const bench::Results& r) {
     return bench::Get(r, kRun).counters.at("layer_ms");
   });
   bench::Figure("vehicle.overhead_ratio", "x", "at most 1.5", [](const bench::Results& r) {
     return bench::Get(r, kRun).counters.at("ratio");  // our layers / bare Bullet, same cars
+  });
+  bench::Figure("vehicle.traffic_scale_ratio", "x", "at most 1.3", [](const bench::Results& r) {
+    return bench::Get(r, kTrafficRun).counters.at("ratio");  // per car at 300 / per car at 30
   });
   return true;
 }();

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/vehicle/PerRun.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GeneratedContent.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleSettings.h"
 
 namespace platform {
-
-namespace {
-struct ClipCache {
-  std::shared_ptr<engine::AudioClip> clip;
-};
-}  // namespace
 
 void EngineSound::Describe(engine::Fields<EngineSound>& f) {
   f.Field("idleVolume", &EngineSound::idleVolume)
@@ -25,29 +20,30 @@ void EngineSound::Describe(engine::Fields<EngineSound>& f) {
 }
 
 std::shared_ptr<engine::AudioClip> EngineSound::EngineClip() {
-  auto& cache = detail::PerRun<ClipCache>();
-  if (cache.clip) return cache.clip;
-  // Firing pulses of a four-cylinder at 1000 rpm (33.3 Hz) with their harmonics; a whole
-  // number of cycles so the loop has no seam.
-  auto clip = std::make_shared<engine::AudioClip>();
-  clip->name = "Engine";
-  clip->sampleRate = 22050;
-  clip->channels = 1;
-  const float f0 = 100.0f / 3.0f;
-  const int frames = 22050 * 3 / 5;  // 0.6 s: 20 cycles
-  clip->samples.resize(size_t(frames));
-  uint32_t noise = 12345;
-  for (int i = 0; i < frames; ++i) {
-    float t = float(i) / 22050.0f;
-    float phase = std::fmod(t * f0, 1.0f);
-    float pulse = std::exp(-phase * 7.0f) * 2 - 0.57f;  // a sharp push each firing
-    float body = 0.5f * std::sin(2 * 3.14159265f * f0 * 2 * t) + 0.25f * std::sin(2 * 3.14159265f * f0 * 3 * t);
-    noise = noise * 1664525u + 1013904223u;
-    float hiss = (float(noise >> 9) / float(1u << 23) - 0.5f) * 0.15f;
-    clip->samples[size_t(i)] = std::clamp(0.35f * pulse + 0.3f * body + hiss, -1.0f, 1.0f);
-  }
-  cache.clip = clip;
-  return clip;
+  // Made once a run, kept with the run's generated content; each caller gets its own copy.
+  auto made = engine::Engine::Get().Service<engine::GeneratedContent>().Get<engine::AudioClip>("sounds/Engine", [] {
+    // Firing pulses of a four-cylinder at 1000 rpm (33.3 Hz) with their harmonics; a whole
+    // number of cycles so the loop has no seam.
+    auto clip = std::make_shared<engine::AudioClip>();
+    clip->name = "Engine";
+    clip->sampleRate = 22050;
+    clip->channels = 1;
+    const float f0 = 100.0f / 3.0f;
+    const int frames = 22050 * 3 / 5;  // 0.6 s: 20 cycles
+    clip->samples.resize(size_t(frames));
+    uint32_t noise = 12345;
+    for (int i = 0; i < frames; ++i) {
+      float t = float(i) / 22050.0f;
+      float phase = std::fmod(t * f0, 1.0f);
+      float pulse = std::exp(-phase * 7.0f) * 2 - 0.57f;  // a sharp push each firing
+      float body = 0.5f * std::sin(2 * 3.14159265f * f0 * 2 * t) + 0.25f * std::sin(2 * 3.14159265f * f0 * 3 * t);
+      noise = noise * 1664525u + 1013904223u;
+      float hiss = (float(noise >> 9) / float(1u << 23) - 0.5f) * 0.15f;
+      clip->samples[size_t(i)] = std::clamp(0.35f * pulse + 0.3f * body + hiss, -1.0f, 1.0f);
+    }
+    return std::shared_ptr<const engine::AudioClip>(clip);
+  });
+  return std::make_shared<engine::AudioClip>(*made);
 }
 
 void EngineSound::OnStart() {

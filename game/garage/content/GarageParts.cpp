@@ -1,9 +1,10 @@
 #include "game/garage/content/GarageParts.h"
 
-#include <mutex>
 #include <stdexcept>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GeneratedContent.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Scene.h"
 #include "engine/render/MeshRenderer.h"
@@ -42,30 +43,14 @@ void AddNamed(Object& o, const std::string& type, const std::map<std::string, Va
 
 std::shared_ptr<Material> Paint(const std::string& name, Color c) { return std::make_shared<Material>(name, c); }
 
-namespace {
-// Generated pixels and samples never change once made; every engine gets its own copies, so
-// nothing of one run (an upload handle, an edit) reaches the next.
-struct Generated {
-  std::mutex lock;
-  std::map<std::string, std::shared_ptr<const Texture>> pictures;
-  std::map<std::string, std::shared_ptr<const AudioClip>> sounds;
-};
-Generated& Made() {
-  static Generated made;
-  return made;
-}
-}  // namespace
-
 std::shared_ptr<Texture> Picture(const std::string& name, int width, int height,
                                  const std::function<void(Texture&)>& draw) {
-  Generated& g = Made();
-  std::lock_guard<std::mutex> hold(g.lock);
-  auto& made = g.pictures[name];
-  if (!made) {
+  auto made = Engine::Get().Service<GeneratedContent>().Get<Texture>("pictures/" + name, [&] {
     auto fresh = std::make_shared<Texture>(width, height, Color::Clear());
     draw(*fresh);
-    made = fresh;
-  }
+    return std::shared_ptr<const Texture>(fresh);
+  });
+  // Each user gets its own texture (its upload handle, its edits), over the pixels made once.
   auto copy = std::make_shared<Texture>(made->width(), made->height());
   copy->mutableRgba() = made->rgba();
   copy->name = name;
@@ -73,10 +58,9 @@ std::shared_ptr<Texture> Picture(const std::string& name, int width, int height,
 }
 
 std::shared_ptr<AudioClip> Sound(const std::string& name, const std::function<std::shared_ptr<AudioClip>()>& compose) {
-  Generated& g = Made();
-  std::lock_guard<std::mutex> hold(g.lock);
-  auto& made = g.sounds[name];
-  if (!made) made = compose();
+  auto made = Engine::Get().Service<GeneratedContent>().Get<AudioClip>("sounds/" + name, [&] {
+    return std::shared_ptr<const AudioClip>(compose());
+  });
   auto copy = std::make_shared<AudioClip>(*made);
   copy->name = name;
   return copy;

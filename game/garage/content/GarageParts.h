@@ -32,11 +32,11 @@ engine::Object* Empty(engine::Scene& s, engine::Object* parent, const std::strin
 void AddNamed(engine::Object& o, const std::string& type, const std::map<std::string, engine::Value>& fields = {});
 std::shared_ptr<engine::Material> Paint(const std::string& name, engine::Color c);
 
-// A generated picture: drawn once in the process (the drawing is a pure function of its name),
-// then copied into a fresh texture for every engine that registers it.
+// A generated picture: drawn once in the engine's run (the drawing is a pure function of its
+// name) and kept in its GeneratedContent, then copied into a fresh texture for each user.
 std::shared_ptr<engine::Texture> Picture(const std::string& name, int width, int height,
                                          const std::function<void(engine::Texture&)>& draw);
-// A generated sound, composed once in the process the same way.
+// A generated sound, composed once in the engine's run the same way.
 std::shared_ptr<engine::AudioClip> Sound(const std::string& name,
                                          const std::function<std::shared_ptr<engine::AudioClip>()>& compose);
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Engine.h"
+#include "engine/core/GeneratedContent.h"
 #include "game/garage/content/GarageContent.h"
 #include "game/garage/content/GarageParts.h"
 #include "game/garage/content/MeshKit.h"
@@ -241,10 +243,10 @@ void RegisterWheels() {
     const std::string name = "Wheel_" + n;
     auto rim = parts::Paint(name + " Rim", d->rim), lip = parts::Paint(name + " Lip", d->lip);
     auto hub = parts::Paint(name + " Hub", d->hub), caliper = parts::Paint(name + " Caliper", d->caliper);
-    auto cache = std::make_shared<std::shared_ptr<WheelMeshes>>();
     engine::Resources::RegisterTemplate("wheels/" + name, [=](engine::Scene& s, engine::Object* parent) {
-      if (!*cache) *cache = std::make_shared<WheelMeshes>(BuildWheel(*d, name));
-      const WheelMeshes& m = **cache;
+      // Built on the first copy of the run, kept with the run's generated content.
+      const WheelMeshes& m = *engine::Engine::Get().Service<engine::GeneratedContent>().Get<WheelMeshes>(
+          "meshes/wheels/" + name, [&] { return std::make_shared<const WheelMeshes>(BuildWheel(*d, name)); });
       engine::Object* root = parts::Empty(s, parent, name);
       parts::Part(s, root, "Tyre", m.tyre, tyre);
       parts::Part(s, root, "Rim", m.rim, rim);
