@@ -11,6 +11,7 @@
 #include "game/garage/Register.h"
 #include "game/shell/Register.h"
 #include "platform/countdown/Register.h"
+#include "platform/online/Register.h"
 #include "platform/traffic/Register.h"
 #include "platform/vehicle/Register.h"
 
@@ -29,6 +30,7 @@ void RegisterGame() {
   platform::RegisterVehicleComponents();
   platform::RegisterCountdownComponents();
   platform::RegisterTrafficComponents();
+  platform::RegisterOnlineComponents();
   RegisterShell();
   RegisterGarage();
   RegisterEvents();
