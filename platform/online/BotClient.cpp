@@ -40,6 +40,7 @@ BotClient::BotClient() : impl_(std::make_unique<Impl>()) {
 BotClient::~BotClient() { Disconnect(); }
 
 bool BotClient::connected() const { return impl_->up; }
+int BotClient::socket() const { return impl_->host ? int(impl_->host->socket) : -1; }
 
 int32_t BotClient::self() const {
   int32_t n = 0;
@@ -61,6 +62,7 @@ bool BotClient::Connect(const std::string& host, uint16_t port, const std::strin
   m.peer = enet_host_connect(m.host, &a, wire::kChannels, 0);
   if (!m.peer) return false;
   if (!WaitFor([&] { return m.up; }, timeoutMs)) return false;
+  enet_peer_throttle_configure(m.peer, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
   Send(wire::Hello{version, name});
   return WaitFor([&] { return Count<wire::Welcome>() > 0; }, timeoutMs);
 }

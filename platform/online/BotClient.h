@@ -51,6 +51,7 @@ class BotClient {
   std::function<void(int32_t, const state::Frame&)> onState;
   uint64_t statesReceived = 0, stateBytesSent = 0, statesSent = 0;
   int32_t self() const;  // player number in the room, 0 outside
+  int socket() const;     // the UDP socket, for waiting on many bots at once
 
  private:
   struct Impl;

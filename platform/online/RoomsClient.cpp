@@ -533,6 +533,8 @@ void RoomsClient::Pump() {
   while (m.host && enet_host_service(m.host, &ev, 0) > 0) {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT:
+        // Never drop state packets on purpose (ENet's throttle would, as round trips grow).
+        enet_peer_throttle_configure(m.peer, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
         Send(wire::Hello{m.version, nick_});
         break;
       case ENET_EVENT_TYPE_DISCONNECT:

@@ -1,6 +1,7 @@
 #include "platform/online/RoomsServer.h"
 
 #include <enet/enet.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <list>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -23,6 +25,7 @@ double NowMs() { return std::chrono::duration<double, std::milli>(Clock::now().t
 
 constexpr int kViewBlock = 1000;  // a player numbered n owns the views n*1000+1 .. n*1000+999
 constexpr int kMaxAcks = 64;
+constexpr double kPassMs = 1.0;  // the shortest pass
 
 struct Room;
 
@@ -117,6 +120,8 @@ struct RoomsServer::Impl {
   std::mt19937 rng{std::random_device{}()};
   uint8_t out[state::kDatagram];
   state::Frame scratch;
+  std::vector<pollfd> pollFds;
+  double lastPass = 0;
 
   ~Impl() {
     for (auto* h : hosts) enet_host_destroy(h);
@@ -470,6 +475,9 @@ struct RoomsServer::Impl {
     p.name = "peer";
     e->data = &p;
     enet_peer_timeout(e, 0, uint32_t(cfg.peerTimeoutMs), uint32_t(cfg.peerTimeoutMs));
+    // ENet's throttle drops unreliable packets when round trips grow; the state stream is
+    // already small and sent at its own rate, so nothing is dropped on purpose.
+    enet_peer_throttle_configure(e, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
     ++stats.peers;
   }
   void OnDisconnect(ENetPeer* e) {
@@ -529,6 +537,9 @@ bool RoomsServer::Start(std::string* error) {
     h->maximumPacketSize = wire::kMaxControl;
     h->maximumWaitingData = 64 * 1024;
     h->duplicatePeers = 4095;
+    // Room for a burst of a few thousand datagrams while a pass runs.
+    enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
+    enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 4 * 1024 * 1024);
     impl_->hosts.push_back(h);
   }
   engine::Log::Info("roomsd: listening on " + c.address + ":" + std::to_string(port()) +
@@ -547,18 +558,25 @@ const RoomsServerStats& RoomsServer::stats() const { return impl_->stats; }
 
 void RoomsServer::Poll(int waitMs) {
   auto& m = *impl_;
+  // Wait for traffic on any listener without ENet's walk over every peer, then let a pass's
+  // worth gather: each ENet service call visits all of a host's peers, so passes are paced at
+  // most one a millisecond, and a room's states of that millisecond go out in one datagram a
+  // receiver.
+  std::vector<pollfd>& fds = m.pollFds;
+  fds.resize(m.hosts.size());
+  for (size_t i = 0; i < m.hosts.size(); ++i) fds[i] = {int(m.hosts[i]->socket), POLLIN, 0};
+  poll(fds.data(), fds.size(), std::max(0, waitMs));
+  double since = NowMs() - m.lastPass;
+  if (since < kPassMs) std::this_thread::sleep_for(std::chrono::microseconds(int((kPassMs - since) * 1000)));
+  m.lastPass = NowMs();
   ENetEvent ev;
-  bool first = true;
-  for (ENetHost* h : m.hosts) {
-    // One wait for the first listener; then take what has arrived on all, a few rounds deep.
-    for (int round = 0; round < 8; ++round) {
-      int got = enet_host_service(h, &ev, first && round == 0 ? uint32_t(std::max(0, waitMs)) : 0);
+  for (ENetHost* h : m.hosts)
+    for (int round = 0; round < 16; ++round) {
+      int got = enet_host_service(h, &ev, 0);
       if (got <= 0) break;
       do m.Handle(ev);
       while (enet_host_check_events(h, &ev) > 0);
     }
-    first = false;
-  }
   for (Room* r : m.dirtyRooms) m.Relay(*r);
   m.dirtyRooms.clear();
   if (++m.stats.passes % 64 == 0) m.Expire();
