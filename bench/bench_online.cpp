@@ -7,13 +7,14 @@
 // as msgpack boxed values, one packet each, as a generic rooms service would send them.
 //
 // online.rooms_per_core: six-player rooms whose bots each stream a driving car at 20 Hz, relayed
-// by a server on one pinned core; the figure is the most rooms the ramp reached with p99 relay
+// by a server on one thread (one core at most); the figure is the most rooms the ramp reached with p99 relay
 // latency under 5 ms, less than 2% of states lost and the server's core not saturated. The
 // baseline is the peer rooms server in Node, measured on this kind of machine holding about 60
 // such rooms. Bots run on other threads of the same machine, so a small machine caps the ramp
 // by the bots' own load before the server's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -92,19 +93,19 @@ void RoomsPerCore(benchmark::State& st) {
   int best = 0;
   double bestP99 = 0, bestCpu = 0;
   for (auto _ : st) {
-    for (int rooms : {100, 250, 500, 750, 1000, 1250, 1500, 2000}) {
+    for (int rooms : {25, 50, 100, 200, 400, 700, 1000, 1500}) {
       RoomsServerConfig sc;
       sc.port = 0;
       sc.listeners = (rooms * 6 + 3999) / 4000;
       sc.roomLimit = rooms + 16;
-      ServerThread server(sc, 0);
+      ServerThread server(sc);
       if (!server.ok()) break;
       LoadConfig lc;
       lc.port = server.port();
       lc.listeners = sc.listeners;
       lc.rooms = rooms;
       lc.seconds = 3;
-      lc.threads = std::max(2u, std::thread::hardware_concurrency() - 2);
+      lc.threads = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
       double cpu0 = server.cpuSeconds();
       auto t0 = std::chrono::steady_clock::now();
       LoadResult r = RunLoad(lc);

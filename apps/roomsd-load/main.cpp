@@ -40,7 +40,7 @@ double ProcessCpuSeconds(int pid) {
 int main(int argc, char** argv) {
   CLI::App app{"roomsd-load: bot rooms streaming state at a rooms server on 127.0.0.1"};
   platform::LoadConfig c;
-  int port = 0, serverPid = 0, cpu = 0;
+  int port = 0, serverPid = 0, cpu = -1;
   app.add_option("--port", port, "The port of a running roomsd on 127.0.0.1 (default: start one here)")->check(CLI::Range(1, 65535));
   app.add_option("--server-pid", serverPid, "That roomsd's process id, to report its processor use");
   app.add_option("--rooms", c.rooms, "Rooms to open")->check(CLI::Range(1, 5000));
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   app.add_option("--seconds", c.seconds, "Seconds measured after a second of warm-up")->check(CLI::Range(1.0, 600.0));
   app.add_option("--threads", c.threads, "Bot threads")->check(CLI::Range(1, 64));
   app.add_option("--listeners", c.listeners, "The server's consecutive ports to spread bots over")->check(CLI::Range(1, 16));
-  app.add_option("--cpu", cpu, "The core to pin a server started here to")->check(CLI::Range(0, 1023));
+  app.add_option("--cpu", cpu, "The core to pin a server started here to (default: none; it is one thread either way)")->check(CLI::Range(0, 1023));
   CLI11_PARSE(app, argc, argv);
   engine::Log::SetConsole(false);
 
@@ -81,6 +81,12 @@ int main(int argc, char** argv) {
               c.seconds, (unsigned long long)r.sent, (unsigned long long)r.received, r.lossShare * 100);
   std::printf("relay latency ms: p50 %.2f  p95 %.2f  p99 %.2f  max %.2f\n", r.p50Ms, r.p95Ms, r.p99Ms, r.maxMs);
   std::printf("state entry on the wire: %.1f bytes\n", r.bytesPerState);
+  if (own) {
+    auto& s = own->stats();
+    std::printf("server: %llu states in, %llu out in %llu datagrams, %llu stale, %llu passes\n", (unsigned long long)s.statesIn.load(),
+                (unsigned long long)s.statesOut.load(), (unsigned long long)s.stateDatagramsOut.load(),
+                (unsigned long long)s.staleStates.load(), (unsigned long long)s.passes.load());
+  }
   if (cpu0 >= 0 && cpu1 >= 0)
     std::printf("server processor: %.0f%% of one core over the run (setup included)\n", 100 * (cpu1 - cpu0) / wall);
   return 0;

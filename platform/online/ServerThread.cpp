@@ -17,6 +17,7 @@ ServerThread::ServerThread(RoomsServerConfig config, int pinToCpu) : server_(std
       CPU_SET(pinToCpu, &set);
       pthread_setaffinity_np(pthread_self(), sizeof set, &set);
     }
+    pthread_setname_np(pthread_self(), "rooms-server");
     started_ = true;
     server_.Run(stop_);
   });
