@@ -27,6 +27,7 @@
 #include "engine/core/SqlitePreferences.h"
 #include "game/Boot.h"
 #include "platform/ads/AdNetwork.h"
+#include "platform/online/RoomsClient.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ struct Options {
   std::string script;
   std::string ads;
   std::vector<std::string> profileArgs;
+  std::string server;
+  std::string name;
+  std::string gameVersion;
+  bool realtime = false;
 };
 
 // A run is at most a day, simulated or real: a longer one is a typo, and beyond that the frame
@@ -81,6 +86,15 @@ std::string StartScene(const std::string& asked) {
 
 int RunHeadless(engine::Engine& e, const Options& o) {
   engine::HeadlessRunner runner(e);
+  if (o.realtime || !o.server.empty()) {
+    // The network runs on the wall clock, so the simulated one keeps its pace: each frame ends
+    // no earlier than its simulated time.
+    auto start = std::chrono::steady_clock::now();
+    e.OnFrameEnd([&e, start] {
+      std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(e.clock().realTime)));
+    });
+  }
   if (!o.script.empty()) {
     auto hooks = game::MakeScriptHooks();
     engine::ScriptRunner script(runner, hooks.get());
@@ -141,6 +155,10 @@ int main(int argc, char** argv) {
   app.add_option("--script", o.script, "Run a scripted scenario (see docs/scripts.md)")->check(CLI::ExistingFile);
   app.add_option("--ads", o.ads, "Ad network settings laid over assets/ads/network.json (fill, latency, failures)")
       ->check(CLI::ExistingFile);
+  app.add_option("--server", o.server, "The rooms server for online play, HOST:PORT (headless runs then keep the wall clock's pace)");
+  app.add_option("--name", o.name, "The player's name in online rooms for this run");
+  app.add_option("--game-version", o.gameVersion, "The game version sent to the rooms server instead of the game's own");
+  app.add_flag("--realtime", o.realtime, "Headless, run at the wall clock's pace");
   auto* profileCmd = app.add_subcommand("profile", "Look at or change a profile: dump | get KEY | set KEY KIND VALUE");
   profileCmd->fallthrough();  // --profile may come after the subcommand
   profileCmd->add_option("args", o.profileArgs, "dump, get KEY, or set KEY int|float|text|color VALUE")->required();
@@ -168,6 +186,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "--ads %s: %s\n", o.ads.c_str(), error.c_str());
       return 2;
     }
+  }
+  if (!o.server.empty() || !o.name.empty() || !o.gameVersion.empty()) {
+    auto& online = e.Service<platform::RoomsClient>().settings;
+    std::string error;
+    if (!o.server.empty() && !online.SetServer(o.server, &error)) {
+      std::fprintf(stderr, "--server: %s\n", error.c_str());
+      return 2;
+    }
+    online.nameOverride = o.name;
+    online.gameVersionOverride = o.gameVersion;
   }
   std::string scene = StartScene(o.scene);
   if (!engine::SceneManager::Exists(scene)) {

@@ -47,14 +47,6 @@ void AddDrivingCar(state::Frame& f, double t, int seat) {
 
 namespace {
 
-// What a bot sends: the send time first, then the car.
-state::Frame DrivingCar(double t, int seat, int32_t sentUs) {
-  state::Frame f;
-  f.Add(sentUs);
-  AddDrivingCar(f, t, seat);
-  return f;
-}
-
 // One bot player: its peer on its thread's host, where it is in joining, and its stream.
 struct Bot {
   ENetPeer* peer = nullptr;

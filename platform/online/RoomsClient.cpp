@@ -57,6 +57,7 @@ bool OnlineSettings::SetServer(const std::string& hostPort, std::string* error) 
     return false;
   }
   host = h, port = uint16_t(n);
+  serverGiven = true;
   return true;
 }
 
@@ -174,6 +175,7 @@ bool RoomsClient::ConnectUsingSettings(const std::string& gameVersion) {
     return false;
   }
   m.version = settings.gameVersionOverride.empty() ? gameVersion : settings.gameVersionOverride;
+  if (nick_.empty() && !settings.nameOverride.empty()) nick_ = settings.nameOverride.substr(0, wire::kMaxName);
   m.connectSince = engine_.clock().realTime;
   state_ = ClientState::Connecting;
   engine::Log::Info("Online: connecting to " + settings.host + ":" + std::to_string(settings.port) + " as version '" +
@@ -253,7 +255,7 @@ std::string RoomsClient::PlayerName(int number) const {
 }
 
 void RoomsClient::SetNickName(const std::string& name) {
-  nick_ = name.substr(0, wire::kMaxName);
+  nick_ = (settings.nameOverride.empty() ? name : settings.nameOverride).substr(0, wire::kMaxName);
   if (connected()) Send(wire::SetName{nick_});
   if (inRoom()) players_[self_] = nick_;
 }

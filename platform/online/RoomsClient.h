@@ -32,6 +32,8 @@ struct OnlineSettings {
   std::string host = "127.0.0.1";
   uint16_t port = 5055;
   std::string gameVersionOverride;  // when set, sent instead of the game's own version
+  std::string nameOverride;         // when set, the player's name whatever the game sets
+  bool serverGiven = false;         // the server was named for this run (`drive --server`)
   double connectTimeoutSeconds = 10;
   int sendRate = 20;  // state packets a second
   // Reads a settings file; false with *error for one that is not valid.
