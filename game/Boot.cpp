@@ -9,6 +9,7 @@
 #include "game/ads/Register.h"
 #include "game/events/Register.h"
 #include "game/garage/Register.h"
+#include "game/net/Register.h"
 #include "game/shell/Register.h"
 #include "platform/countdown/Register.h"
 #include "platform/online/Register.h"
@@ -35,6 +36,7 @@ void RegisterGame() {
   RegisterGarage();
   RegisterEvents();
   RegisterAds();
+  RegisterNet();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");
