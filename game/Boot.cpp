@@ -10,9 +10,11 @@
 #include "game/events/Register.h"
 #include "game/garage/Register.h"
 #include "game/map/Register.h"
+#include "game/net/Register.h"
 #include "game/shell/Register.h"
 #include "platform/countdown/Register.h"
 #include "platform/navigator/Register.h"
+#include "platform/online/Register.h"
 #include "platform/traffic/Register.h"
 #include "platform/vehicle/Register.h"
 
@@ -32,11 +34,13 @@ void RegisterGame() {
   platform::RegisterCountdownComponents();
   platform::RegisterTrafficComponents();
   platform::RegisterNavigatorComponents();
+  platform::RegisterOnlineComponents();
   RegisterShell();
   RegisterGarage();
   RegisterEvents();
   RegisterAds();
   RegisterMap();
+  RegisterNet();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");

@@ -33,6 +33,7 @@
 #include "engine/core/SqlitePreferences.h"
 #include "game/Boot.h"
 #include "platform/ads/AdNetwork.h"
+#include "platform/online/RoomsClient.h"
 
 namespace {
 
@@ -48,6 +49,10 @@ struct Options {
   std::string record;
   std::string replay;
   std::vector<std::string> profileArgs;
+  std::string server;
+  std::string name;
+  std::string gameVersion;
+  bool realtime = false;
 };
 
 // A run is at most a day, simulated or real: a longer one is a typo, and beyond that the frame
@@ -87,7 +92,16 @@ std::string StartScene(const std::string& asked) {
   return entry.empty() ? "EngineDemo" : entry;
 }
 
-int RunHeadless(engine::HeadlessRunner& runner, const Options& o) {
+int RunHeadless(engine::Engine& e, engine::HeadlessRunner& runner, const Options& o) {
+  if (o.realtime || !o.server.empty()) {
+    // The network runs on the wall clock, so the simulated one keeps its pace: each frame ends
+    // no earlier than its simulated time.
+    auto start = std::chrono::steady_clock::now();
+    e.OnFrameEnd([&e, start] {
+      std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(e.clock().realTime)));
+    });
+  }
   if (!o.script.empty()) {
     auto hooks = game::MakeScriptHooks();
     engine::ScriptRunner script(runner, hooks.get());
@@ -164,6 +178,10 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   app.add_option("--ads", o.ads, "Ad network settings laid over assets/ads/network.json (fill, latency, failures)")
       ->check(CLI::ExistingFile);
+  app.add_option("--server", o.server, "The rooms server for online play, HOST:PORT (headless runs then keep the wall clock's pace)");
+  app.add_option("--name", o.name, "The player's name in online rooms for this run");
+  app.add_option("--game-version", o.gameVersion, "The game version sent to the rooms server instead of the game's own");
+  app.add_flag("--realtime", o.realtime, "Headless, run at the wall clock's pace");
   auto* profileCmd = app.add_subcommand("profile", "Look at or change a profile: dump | get KEY | set KEY KIND VALUE");
   profileCmd->fallthrough();  // --profile may come after the subcommand
   profileCmd->add_option("args", o.profileArgs, "dump, get KEY, or set KEY int|float|text|color VALUE")->required();
@@ -227,6 +245,16 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (!o.server.empty() || !o.name.empty() || !o.gameVersion.empty()) {
+    auto& online = e.Service<platform::RoomsClient>().settings;
+    std::string error;
+    if (!o.server.empty() && !online.SetServer(o.server, &error)) {
+      std::fprintf(stderr, "--server: %s\n", error.c_str());
+      return 2;
+    }
+    online.nameOverride = o.name;
+    online.gameVersionOverride = o.gameVersion;
+  }
   std::string scene = StartScene(o.scene);
   if (!engine::SceneManager::Exists(scene)) {
     std::fprintf(stderr, "no scene named '%s'; registered: ", scene.c_str());
@@ -259,7 +287,7 @@ int main(int argc, char** argv) {
   if (recorder) recorder->Attach(e);
   engine::SceneManager::LoadScene(scene);
   // The engine saves the profile as it goes, after the scenes' last OnDestroy.
-  int code = window ? RunWindow(e, *window, o) : RunHeadless(*runner, o);
+  int code = window ? RunWindow(e, *window, o) : RunHeadless(e, *runner, o);
   if (recorder) recorder->Finish(e);
   return code;
 }

@@ -1,0 +1,5 @@
+#pragma once
+namespace game {
+// Registers the online multiplayer components by name.
+void RegisterNet();
+}  // namespace game

@@ -1,0 +1,178 @@
+#include "platform/online/BotClient.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+
+namespace platform {
+
+struct BotClient::Impl {
+  ENetHost* host = nullptr;
+  ENetPeer* peer = nullptr;
+  bool up = false;
+  struct Sent {
+    state::Ring ring;
+    uint16_t seq = 0, acked = 0;
+    bool hasAck = false;
+  };
+  struct Recv {
+    state::Ring ring;
+    uint16_t last = 0;
+    bool has = false;
+  };
+  std::map<int32_t, Sent> sent;
+  std::map<int32_t, Recv> recv;
+  std::vector<std::pair<int32_t, uint16_t>> acks;
+  uint8_t buf[state::kDatagram];
+  state::Frame scratch;
+  ~Impl() {
+    if (peer) enet_peer_reset(peer);
+    if (host) enet_host_destroy(host);
+  }
+};
+
+BotClient::BotClient() : impl_(std::make_unique<Impl>()) {
+  static std::once_flag once;
+  std::call_once(once, [] { enet_initialize(); });
+}
+BotClient::~BotClient() { Disconnect(); }
+
+bool BotClient::connected() const { return impl_->up; }
+int BotClient::socket() const { return impl_->host ? int(impl_->host->socket) : -1; }
+
+int32_t BotClient::self() const {
+  int32_t n = 0;
+  for (auto& m : messages) {
+    if (auto* j = std::get_if<wire::JoinedRoom>(&m)) n = j->self;
+    if (std::holds_alternative<wire::LeftRoom>(m)) n = 0;
+  }
+  return n;
+}
+
+bool BotClient::Connect(const std::string& host, uint16_t port, const std::string& version, const std::string& name, int timeoutMs) {
+  auto& m = *impl_;
+  m.host = enet_host_create(nullptr, 1, wire::kChannels, 0, 0);
+  if (!m.host) return false;
+  m.host->maximumPacketSize = 64 * 1024;
+  ENetAddress a{};
+  enet_address_set_host(&a, host.c_str());
+  a.port = port;
+  m.peer = enet_host_connect(m.host, &a, wire::kChannels, 0);
+  if (!m.peer) return false;
+  if (!WaitFor([&] { return m.up; }, timeoutMs)) return false;
+  enet_peer_throttle_configure(m.peer, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+  Send(wire::Hello{version, name});
+  return WaitFor([&] { return Count<wire::Welcome>() > 0; }, timeoutMs);
+}
+
+void BotClient::Disconnect() {
+  auto& m = *impl_;
+  if (m.peer && m.up) {
+    enet_peer_disconnect(m.peer, 0);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    ENetEvent ev;
+    while (m.up && std::chrono::steady_clock::now() < until && enet_host_service(m.host, &ev, 10) >= 0) {
+      if (ev.type == ENET_EVENT_TYPE_DISCONNECT) m.up = false;
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+    }
+  }
+  if (m.peer) enet_peer_reset(m.peer), m.peer = nullptr;
+  if (m.host) enet_host_destroy(m.host), m.host = nullptr;
+  m.up = false;
+}
+
+void BotClient::SendRaw(uint8_t channel, const std::string& bytes, bool reliable) {
+  if (!impl_->peer) return;
+  ENetPacket* pk = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (enet_peer_send(impl_->peer, channel, pk) != 0) enet_packet_destroy(pk);
+  enet_host_flush(impl_->host);
+}
+
+void BotClient::Send(const wire::ClientMessage& msg) { SendRaw(wire::kControlChannel, wire::EncodeClient(msg), true); }
+
+void BotClient::SendState(int32_t view, const state::Frame& f) {
+  auto& m = *impl_;
+  if (!m.peer) return;
+  state::Writer w{m.buf, sizeof m.buf};
+  w.Byte(state::kFromClient);
+  w.Byte(uint8_t(std::min<size_t>(m.acks.size(), 64)));
+  for (size_t i = 0; i < m.acks.size() && i < 64; ++i) w.Varint(uint64_t(m.acks[i].first)), w.U16(m.acks[i].second);
+  m.acks.clear();
+  w.Byte(1);
+  auto& s = m.sent[view];
+  uint16_t seq = ++s.seq;
+  const state::Frame* base = nullptr;
+  uint8_t back = 0;
+  if (s.hasAck && uint16_t(seq - s.acked) < state::kRing)
+    if (auto* b = s.ring.Find(s.acked); b && b->SameShape(f)) base = b, back = uint8_t(seq - s.acked);
+  size_t before = w.n;
+  w.Varint(uint64_t(view)), w.U16(seq), w.Byte(back);
+  state::EncodeBody(w, f, base);
+  stateBytesSent += w.n - before;
+  ++statesSent;
+  s.ring.Put(seq, f);
+  ENetPacket* pk = enet_packet_create(m.buf, w.n, 0);
+  if (enet_peer_send(m.peer, wire::kStateChannel, pk) != 0) enet_packet_destroy(pk);
+  enet_host_flush(m.host);
+}
+
+void BotClient::Poll(int waitMs) {
+  auto& m = *impl_;
+  if (!m.host) return;
+  ENetEvent ev;
+  int wait = waitMs;
+  while (enet_host_service(m.host, &ev, uint32_t(wait)) > 0) {
+    wait = 0;
+    if (ev.type == ENET_EVENT_TYPE_CONNECT) m.up = true;
+    if (ev.type == ENET_EVENT_TYPE_DISCONNECT) m.up = false;
+    if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
+    if (ev.channelID == wire::kControlChannel) {
+      auto msg = wire::DecodeServer(std::string_view(reinterpret_cast<const char*>(ev.packet->data), ev.packet->dataLength), nullptr);
+      if (msg) messages.push_back(std::move(*msg));
+    } else {
+      state::Reader in{ev.packet->data, ev.packet->dataLength};
+      if (in.Byte() == state::kFromServer) {
+        int acks = in.Byte();
+        for (int i = 0; i < acks && !in.bad; ++i) {
+          int32_t view = int32_t(in.Varint());
+          uint16_t seq = in.U16();
+          auto it = m.sent.find(view);
+          if (!in.bad && it != m.sent.end() && it->second.ring.Find(seq) && (!it->second.hasAck || state::Newer(seq, it->second.acked)))
+            it->second.acked = seq, it->second.hasAck = true;
+        }
+        int entries = in.Byte();
+        for (int i = 0; i < entries && !in.bad; ++i) {
+          int32_t view = int32_t(in.Varint());
+          uint16_t seq = in.U16();
+          uint8_t back = in.Byte();
+          auto& r = m.recv[view];
+          const state::Frame* base = back ? r.ring.Find(uint16_t(seq - back)) : nullptr;
+          if (in.bad || (back && !base) || !state::DecodeBody(in, back == 0, base, m.scratch)) break;
+          if (r.has && !state::Newer(seq, r.last)) continue;
+          r.ring.Put(seq, m.scratch);
+          r.last = seq, r.has = true;
+          bool had = false;
+          for (auto& a : m.acks)
+            if (a.first == view) a.second = seq, had = true;
+          if (!had) m.acks.emplace_back(view, seq);
+          ++statesReceived;
+          if (onState) onState(view, m.scratch);
+        }
+      }
+    }
+    enet_packet_destroy(ev.packet);
+  }
+}
+
+bool BotClient::WaitFor(const std::function<bool()>& pred, int timeoutMs) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    Poll(5);
+  }
+  return true;
+}
+
+}  // namespace platform

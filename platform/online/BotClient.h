@@ -1,0 +1,61 @@
+#pragma once
+// A rooms client without an engine: speaks the protocol directly, for the load generator, the
+// benchmarks and tests that need many players in one process. It keeps what the server said
+// and streams frames the caller builds; it is the engine client's wire without its objects.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/online/StateCodec.h"
+#include "platform/online/Wire.h"
+
+namespace platform {
+
+class BotClient {
+ public:
+  BotClient();
+  ~BotClient();
+  BotClient(const BotClient&) = delete;
+
+  // Connects and says hello; false when no answer came in timeoutMs.
+  bool Connect(const std::string& host, uint16_t port, const std::string& version, const std::string& name, int timeoutMs = 3000);
+  void Disconnect();
+  bool connected() const;
+
+  void Send(const wire::ClientMessage& m);
+  void SendRaw(uint8_t channel, const std::string& bytes, bool reliable);
+  // Streams one frame for a view this bot owns, delta against the last one the server acked.
+  void SendState(int32_t view, const state::Frame& f);
+
+  // Handles what arrived, waiting up to waitMs for the first of it.
+  void Poll(int waitMs);
+  // Polls until pred holds or timeoutMs passes.
+  bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 3000);
+
+  std::vector<wire::ServerMessage> messages;  // every control message, in order
+  template <class T>
+  const T* Last() const {
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+      if (auto* p = std::get_if<T>(&*it)) return p;
+    return nullptr;
+  }
+  template <class T>
+  int Count() const {
+    int n = 0;
+    for (auto& m : messages) n += std::holds_alternative<T>(m);
+    return n;
+  }
+  // Called with every state frame received (view, frame).
+  std::function<void(int32_t, const state::Frame&)> onState;
+  uint64_t statesReceived = 0, stateBytesSent = 0, statesSent = 0;
+  int32_t self() const;  // player number in the room, 0 outside
+  int socket() const;     // the UDP socket, for waiting on many bots at once
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

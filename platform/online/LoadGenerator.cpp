@@ -1,0 +1,343 @@
+#include "platform/online/LoadGenerator.h"
+
+#include <poll.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <enet/enet.h>
+
+#include <mutex>
+#include <string_view>
+#include "platform/online/StateCodec.h"
+#include "platform/online/Wire.h"
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kBinUs = 20;       // latency histogram: 20 us bins
+constexpr int kBins = 50000;     // up to a second
+
+int64_t NowUs(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+void AddDrivingCar(state::Frame& f, double t, int seat) {
+  double phase = t * 0.3 + seat;
+  float steer = float(std::sin(phase) * 0.4), gas = float(0.6 + 0.3 * std::sin(phase * 0.7));
+  for (float v : {gas, 0.0f, steer, 0.0f, 0.0f, 0.0f, 0.0f}) f.Add(v);
+  f.Add(int32_t(3)), f.Add(int32_t(1)), f.Add(false), f.Add(false), f.Add(1.0f), f.Add(true), f.Add(false), f.Add(false), f.Add(int32_t(0));
+  float heading = float(std::sin(phase) * 2);
+  f.Add(engine::Vec3(float(200 * std::cos(phase * 0.1)), 0.4f, float(200 * std::sin(phase * 0.1))));
+  f.Add(engine::Quat(std::cos(heading / 2), 0, std::sin(heading / 2), 0));
+  f.Add(engine::Vec3(float(15 * std::sin(heading)), 0, float(15 * std::cos(heading))));
+  f.Add(engine::Vec3(0.8f, 0.1f, 0.1f));
+  f.Add(int32_t(2));
+}
+
+namespace {
+
+// One bot player: its peer on its thread's host, where it is in joining, and its stream.
+struct Bot {
+  ENetPeer* peer = nullptr;
+  int room = 0, seat = 0;
+  enum { Connecting, Hello, Joining, InRoom } phase = Connecting;
+  int32_t number = 0, view = 0;
+  int64_t nextUs = 0, retryUs = 0;
+  state::Ring sent;
+  uint16_t seq = 0, acked = 0;
+  bool hasAck = false;
+  struct In {
+    int32_t view = 0;
+    state::Ring ring;
+    uint16_t last = 0;
+    bool has = false;
+  };
+  std::vector<In> in;  // the room's other cars
+  std::vector<std::pair<int32_t, uint16_t>> acks;
+};
+
+void Send(ENetPeer* p, uint8_t channel, const void* data, size_t n, bool reliable) {
+  ENetPacket* pk = enet_packet_create(data, n, reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (enet_peer_send(p, channel, pk) != 0) enet_packet_destroy(pk);
+}
+void SendControl(Bot& b, const wire::ClientMessage& m) {
+  std::string bytes = wire::EncodeClient(m);
+  Send(b.peer, wire::kControlChannel, bytes.data(), bytes.size(), true);
+}
+
+// Bots of one thread share one ENet host (one socket), so a thread serves hundreds of them.
+struct BotThread {
+  const LoadConfig& c;
+  Clock::time_point start;
+  std::vector<uint32_t> hist = std::vector<uint32_t>(kBins + 1, 0);
+  std::vector<std::unique_ptr<Bot>> bots;
+  std::vector<ENetHost*> hosts;  // one per server listener
+  uint64_t sent = 0, bytes = 0;
+  uint8_t buf[state::kDatagram];
+  state::Frame scratch;
+
+  BotThread(const LoadConfig& cfg, Clock::time_point s) : c(cfg), start(s) {}
+  ~BotThread() {
+    for (auto* h : hosts) enet_host_destroy(h);
+  }
+
+  bool Open(int firstRoom, int step) {
+    int listeners = std::max(1, c.listeners);
+    int mine = 0;
+    for (int room = firstRoom; room < c.rooms; room += step) mine += c.players;
+    for (int l = 0; l < listeners; ++l) {
+      // Exactly as many peer slots as bots: ENet walks every slot on each service call.
+      ENetHost* h = enet_host_create(nullptr, size_t(mine / listeners + c.players + 1), wire::kChannels, 0, 0);
+      if (!h) return false;
+      h->maximumPacketSize = 64 * 1024;
+      enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
+      hosts.push_back(h);
+    }
+    for (int room = firstRoom; room < c.rooms; room += step)
+      for (int seat = 0; seat < c.players; ++seat) {
+        auto b = std::make_unique<Bot>();
+        b->room = room, b->seat = seat;
+        int l = int((size_t(room) * size_t(c.players) + size_t(seat)) % size_t(listeners));
+        ENetAddress a{};
+        enet_address_set_host_ip(&a, "127.0.0.1");
+        a.port = uint16_t(c.port + l);
+        b->peer = enet_host_connect(hosts[size_t(l)], &a, wire::kChannels, 0);
+        if (!b->peer) return false;
+        b->peer->data = b.get();
+        bots.push_back(std::move(b));
+      }
+    return true;
+  }
+  Bot* Creator(const Bot& b) {  // the first bot of b's room, on this thread
+    size_t i = size_t(&b - bots.front().get());
+    (void)i;
+    for (auto& o : bots)
+      if (o->room == b.room && o->seat == 0) return o.get();
+    return nullptr;
+  }
+  int Ready() const {
+    int n = 0;
+    for (auto& b : bots) n += b->phase == Bot::InRoom;
+    return n;
+  }
+
+  void OnControl(Bot& b, std::string_view bytes, int64_t now) {
+    auto m = wire::DecodeServer(bytes, nullptr);
+    if (!m) return;
+    if (std::holds_alternative<wire::Welcome>(*m)) {
+      b.phase = Bot::Joining;
+      wire::Properties key{{"load", engine::Value(b.room)}};
+      if (b.seat == 0) {
+        wire::RoomOptions o;
+        o.maxPlayers = c.players, o.custom = key, o.lobbyKeys = {"load"};
+        SendControl(b, wire::CreateRoom{"load-" + std::to_string(b.room), o});
+      } else
+        b.retryUs = now;  // joins once its room's creator is in
+    } else if (auto* j = std::get_if<wire::JoinedRoom>(&*m)) {
+      b.phase = Bot::InRoom;
+      b.number = j->self;
+      b.view = j->self * 1000 + 1;
+      SendControl(b, wire::Instantiate{{b.view, 0, "NetVehicles/Load", {0, 0, 0}, {1, 0, 0, 0}}});
+    } else if (std::holds_alternative<wire::Failed>(*m)) {
+      b.retryUs = now + 20000;
+    }
+  }
+
+  void OnStates(Bot& b, const uint8_t* data, size_t len, int64_t now, bool measuring) {
+    state::Reader in{data, len};
+    if (in.Byte() != state::kFromServer) return;
+    int acks = in.Byte();
+    for (int i = 0; i < acks && !in.bad; ++i) {
+      int32_t view = int32_t(in.Varint());
+      uint16_t seq = in.U16();
+      if (!in.bad && view == b.view && b.sent.Find(seq) && (!b.hasAck || state::Newer(seq, b.acked))) b.acked = seq, b.hasAck = true;
+    }
+    int entries = in.Byte();
+    for (int i = 0; i < entries && !in.bad; ++i) {
+      int32_t view = int32_t(in.Varint());
+      uint16_t seq = in.U16();
+      uint8_t back = in.Byte();
+      Bot::In* r = nullptr;
+      for (auto& x : b.in)
+        if (x.view == view) r = &x;
+      if (!r) {
+        b.in.emplace_back();
+        r = &b.in.back();
+        r->view = view;
+      }
+      const state::Frame* base = back ? r->ring.Find(uint16_t(seq - back)) : nullptr;
+      if (in.bad || (back && !base) || !state::DecodeBody(in, back == 0, base, scratch)) return;
+      if (r->has && !state::Newer(seq, r->last)) continue;
+      r->ring.Put(seq, scratch);
+      r->last = seq, r->has = true;
+      bool had = false;
+      for (auto& a : b.acks)
+        if (a.first == view) a.second = seq, had = true;
+      if (!had) b.acks.emplace_back(view, seq);
+      if (measuring && scratch.slots && scratch.kinds[0] == state::Kind::Int)
+        hist[size_t(std::clamp<int64_t>((now - scratch.q[0]) / kBinUs, 0, kBins))]++;
+    }
+  }
+
+  void SendState(Bot& b, int64_t now, bool measuring) {
+    state::Frame f;
+    f.Add(int32_t(now));
+    AddDrivingCar(f, double(now) / 1e6, b.seat);
+    state::Writer w{buf, sizeof buf};
+    w.Byte(state::kFromClient);
+    w.Byte(uint8_t(std::min<size_t>(b.acks.size(), 64)));
+    for (size_t i = 0; i < b.acks.size() && i < 64; ++i) w.Varint(uint64_t(b.acks[i].first)), w.U16(b.acks[i].second);
+    b.acks.clear();
+    w.Byte(1);
+    uint16_t seq = ++b.seq;
+    const state::Frame* base = nullptr;
+    uint8_t back = 0;
+    if (b.hasAck && uint16_t(seq - b.acked) < state::kRing)
+      if (auto* x = b.sent.Find(b.acked); x && x->SameShape(f)) base = x, back = uint8_t(seq - b.acked);
+    size_t before = w.n;
+    w.Varint(uint64_t(b.view)), w.U16(seq), w.Byte(back);
+    state::EncodeBody(w, f, base);
+    if (measuring) ++sent, bytes += w.n - before;
+    b.sent.Put(seq, f);
+    Send(b.peer, wire::kStateChannel, buf, w.n, false);
+  }
+
+  // Serves every host once: what arrived, joins that are due, states that are due.
+  void Turn(int64_t now, bool streaming, bool measuring) {
+    ENetEvent ev;
+    for (ENetHost* h : hosts)
+      for (int got = enet_host_service(h, &ev, 0); got > 0; got = enet_host_check_events(h, &ev) > 0 ? 1 : enet_host_service(h, &ev, 0)) {
+        Bot* b = ev.peer ? static_cast<Bot*>(ev.peer->data) : nullptr;
+        if (ev.type == ENET_EVENT_TYPE_CONNECT && b) {
+          b->phase = Bot::Hello;
+          enet_peer_throttle_configure(ev.peer, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+          SendControl(*b, wire::Hello{"load", "bot"});
+        } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+          if (b) {
+            if (ev.channelID == wire::kControlChannel)
+              OnControl(*b, std::string_view(reinterpret_cast<const char*>(ev.packet->data), ev.packet->dataLength), now);
+            else
+              OnStates(*b, ev.packet->data, ev.packet->dataLength, now, measuring);
+          }
+          enet_packet_destroy(ev.packet);
+        }
+      }
+    for (auto& bp : bots) {
+      Bot& b = *bp;
+      if (b.phase == Bot::Joining && b.seat != 0 && b.retryUs && now >= b.retryUs) {
+        Bot* first = Creator(b);
+        if (first && first->phase == Bot::InRoom) {
+          b.retryUs = 0;
+          SendControl(b, wire::JoinRandom{{{"load", engine::Value(b.room)}}, 0});
+        }
+      }
+      if (streaming && b.phase == Bot::InRoom && now >= b.nextUs) {
+        SendState(b, now, measuring);
+        b.nextUs += 1000000 / std::max(1, c.rate);
+        if (b.nextUs < now) b.nextUs = now;
+      }
+    }
+    for (ENetHost* h : hosts) enet_host_flush(h);
+  }
+};
+
+}  // namespace
+
+LoadResult RunLoad(const LoadConfig& c) {
+  static std::once_flag once;
+  std::call_once(once, [] { enet_initialize(); });
+  LoadResult result;
+  const auto start = Clock::now();
+  int threads = std::max(1, std::min(c.threads, c.rooms));
+  std::atomic<int> ready{0}, failed{0};
+  std::atomic<int64_t> goUs{-1};
+  std::vector<std::unique_ptr<BotThread>> work;
+  for (int th = 0; th < threads; ++th) work.push_back(std::make_unique<BotThread>(c, start));
+  std::vector<std::thread> pool;
+  for (int th = 0; th < threads; ++th)
+    pool.emplace_back([&, th] {
+      pthread_setname_np(pthread_self(), "rooms-bots");
+      BotThread& w = *work[size_t(th)];
+      if (!w.Open(th, threads)) {
+        ++failed;
+        return;
+      }
+      int64_t deadline = NowUs(start) + int64_t(c.connectTimeoutMs) * 1000;
+      while (w.Ready() < int(w.bots.size())) {
+        if (NowUs(start) > deadline) {
+          ++failed;
+          return;
+        }
+        w.Turn(NowUs(start), false, false);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      ++ready;
+      while (goUs.load() < 0 && !failed.load()) {
+        w.Turn(NowUs(start), false, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (failed.load()) return;
+      const int64_t go = goUs.load(), warm = go + 1000000, end = warm + int64_t(c.seconds * 1e6);
+      const int64_t period = 1000000 / std::max(1, c.rate);
+      // A room's players send on one tick, rooms spread over the period: each receiver then
+      // gets a tick's states of its room in one datagram.
+      for (auto& b : w.bots) b->nextUs = go + int64_t((uint32_t(b->room) * 2654435761u) % uint32_t(period));
+      std::vector<pollfd> fds;
+      for (auto* h : w.hosts) fds.push_back({int(h->socket), POLLIN, 0});
+      for (int64_t now = NowUs(start); now < end; now = NowUs(start)) {
+        w.Turn(now, true, now >= warm);
+        int64_t soonest = end;
+        for (auto& b : w.bots) soonest = std::min(soonest, b->nextUs);
+        int waitMs = int(std::clamp<int64_t>((soonest - NowUs(start)) / 1000, 0, 1));
+        if (waitMs) poll(fds.data(), fds.size(), waitMs);
+      }
+      for (auto& b : w.bots) enet_peer_disconnect(b->peer, 0);
+      auto until = NowUs(start) + 300000;
+      while (NowUs(start) < until) {
+        w.Turn(NowUs(start), false, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+  while (ready.load() < threads && !failed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  goUs = NowUs(start);
+  for (auto& t : pool) t.join();
+  if (failed.load()) {
+    result.error = std::to_string(failed.load()) + " bot threads could not fill their rooms";
+    return result;
+  }
+  std::vector<uint64_t> all(kBins + 1, 0);
+  uint64_t total = 0, sent = 0, bytes = 0;
+  for (auto& w : work) {
+    for (int i = 0; i <= kBins; ++i) all[size_t(i)] += w->hist[size_t(i)], total += w->hist[size_t(i)];
+    sent += w->sent, bytes += w->bytes;
+  }
+  auto pct = [&](double p) {
+    uint64_t want = std::max<uint64_t>(1, uint64_t(std::ceil(p * double(total)))), acc = 0;
+    for (int i = 0; i <= kBins; ++i)
+      if ((acc += all[size_t(i)]) >= want) return double(i + 1) * kBinUs / 1000.0;
+    return double(kBins) * kBinUs / 1000.0;
+  };
+  result.ok = total > 0;
+  result.rooms = c.rooms;
+  result.sent = sent;
+  result.received = total;
+  result.p50Ms = pct(0.5), result.p95Ms = pct(0.95), result.p99Ms = pct(0.99), result.maxMs = pct(1.0);
+  result.bytesPerState = sent ? double(bytes) / double(sent) : 0;
+  double expected = double(sent) * (c.players - 1);
+  result.lossShare = expected > 0 ? std::max(0.0, 1.0 - double(total) / expected) : 0;
+  if (!result.ok) result.error = "no state arrived";
+  return result;
+}
+
+}  // namespace platform

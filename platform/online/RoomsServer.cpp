@@ -1,0 +1,606 @@
+#include "platform/online/RoomsServer.h"
+
+#include <enet/enet.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "platform/online/StateCodec.h"
+#include "platform/online/Wire.h"
+
+namespace platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double NowMs() { return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count(); }
+
+constexpr int kViewBlock = 1000;  // a player numbered n owns the views n*1000+1 .. n*1000+999
+constexpr int kMaxAcks = 64;
+constexpr double kPassMs = 1.0;  // the shortest pass
+
+struct Room;
+
+struct Hop {  // what this server sent one receiver of one object
+  state::Ring sent;
+  uint16_t nextSeq = 0;
+  uint16_t acked = 0;
+  bool hasAck = false;
+  void Reset() {
+    sent.Reset();
+    hasAck = false;
+  }
+};
+
+struct NetObject {
+  wire::ObjectInfo info;
+  state::Ring recv;  // from the owner
+  uint16_t lastSeq = 0;
+  bool hasState = false;
+  bool dirty = false;
+  std::vector<Hop> hops;  // by receiver slot
+};
+
+struct Peer {
+  ENetPeer* enet = nullptr;
+  bool hello = false;
+  std::string version, name;
+  bool inLobby = false;
+  Room* room = nullptr;
+  int slot = -1;
+  int32_t number = 0;
+  int malformed = 0;
+  double malformedSince = 0;
+  bool dropping = false;
+  int acks = 0;
+  struct Ack {
+    int32_t view;
+    uint16_t seq;
+  } ack[kMaxAcks];
+};
+
+struct Inactive {
+  int32_t number;
+  std::string name;
+  double until;
+};
+
+struct Room {
+  std::string version, name;
+  wire::RoomOptions options;
+  int maxPlayers = 0;
+  std::vector<Peer*> slots;
+  std::vector<Inactive> inactive;
+  int32_t nextNumber = 1;
+  std::vector<NetObject> objects;
+  std::vector<wire::Rpc> buffered;
+  bool dirty = false;
+  double emptySince = -1;
+  int occupied() const {
+    int n = int(inactive.size());
+    for (auto* p : slots) n += p != nullptr;
+    return n;
+  }
+  NetObject* Find(int32_t view) {
+    for (auto& o : objects)
+      if (o.info.view == view) return &o;
+    return nullptr;
+  }
+};
+
+bool SameValue(const engine::Value& a, const engine::Value& b) {
+  if (a.isNumber() && b.isNumber()) return a.number() == b.number();
+  if (a.isBool() && b.isBool()) return a.boolean() == b.boolean();
+  if (a.isText() && b.isText()) return a.text() == b.text();
+  return false;
+}
+
+void EnsureEnet() {
+  static std::once_flag once;
+  std::call_once(once, [] { enet_initialize(); });
+}
+
+}  // namespace
+
+struct RoomsServer::Impl {
+  RoomsServerConfig cfg;
+  RoomsServerStats stats;
+  std::vector<ENetHost*> hosts;
+  std::list<Peer> peers;  // stable addresses; ENet's peer data points here
+  std::list<Room> rooms;
+  std::vector<Room*> dirtyRooms;
+  std::mt19937 rng{std::random_device{}()};
+  uint8_t out[state::kDatagram];
+  state::Frame scratch;
+  std::vector<pollfd> pollFds;
+  double lastPass = 0;
+
+  ~Impl() {
+    for (auto* h : hosts) enet_host_destroy(h);
+  }
+
+  // ---- sending ----
+  void SendControl(Peer& p, const wire::ServerMessage& m) {
+    if (!p.enet) return;
+    std::string bytes = wire::EncodeServer(m);
+    ENetPacket* pk = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (enet_peer_send(p.enet, wire::kControlChannel, pk) != 0) enet_packet_destroy(pk);
+  }
+  void SendRoom(Room& r, const wire::ServerMessage& m, const Peer* except) {
+    std::string bytes;
+    for (auto* p : r.slots)
+      if (p && p != except && p->enet) {
+        if (bytes.empty()) bytes = wire::EncodeServer(m);
+        ENetPacket* pk = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        if (enet_peer_send(p->enet, wire::kControlChannel, pk) != 0) enet_packet_destroy(pk);
+      }
+  }
+
+  // ---- refusing ----
+  void Malformed(Peer& p, const std::string& why) {
+    ++stats.malformed;
+    double now = NowMs();
+    if (now - p.malformedSince > cfg.malformedWindowMs) p.malformed = 0, p.malformedSince = now;
+    if (++p.malformed == 1) engine::Log::Error("roomsd: refused a message from '" + p.name + "': " + why);
+    if (p.malformed > cfg.malformedLimit && !p.dropping && p.enet) {
+      p.dropping = true;
+      ++stats.disconnectedForMalformed;
+      engine::Log::Error("roomsd: disconnecting '" + p.name + "' after " + std::to_string(p.malformed) + " malformed messages");
+      enet_peer_disconnect_later(p.enet, 1);
+    }
+  }
+  void Fail(Peer& p, wire::Request what, const std::string& why) {
+    ++stats.refused;
+    SendControl(p, wire::Failed{what, why});
+  }
+
+  // ---- rooms ----
+  Room* FindRoom(const std::string& version, const std::string& name) {
+    for (auto& r : rooms)
+      if (r.version == version && r.name == name) return &r;
+    return nullptr;
+  }
+  wire::RoomList ListFor(const std::string& version) {
+    wire::RoomList l;
+    for (auto& r : rooms) {
+      if (r.version != version || !r.options.visible || l.rooms.size() >= wire::kMaxRooms) continue;
+      wire::RoomInfo info{r.name, r.occupied(), r.maxPlayers, r.options.open, {}};
+      for (auto& k : r.options.lobbyKeys)
+        if (auto it = r.options.custom.find(k); it != r.options.custom.end()) info.lobbyProperties.insert(*it);
+      l.rooms.push_back(std::move(info));
+    }
+    return l;
+  }
+
+  void Join(Peer& p, Room& r) {
+    int slot = -1;
+    for (int i = 0; i < int(r.slots.size()); ++i)
+      if (!r.slots[i]) {
+        slot = i;
+        break;
+      }
+    p.room = &r, p.slot = slot, p.number = r.nextNumber++, p.inLobby = false, p.acks = 0;
+    r.slots[slot] = &p;
+    r.emptySince = -1;
+    for (auto& o : r.objects) o.hops[slot].Reset();
+    wire::JoinedRoom j{r.name, p.number, r.maxPlayers, r.options.custom, {}};
+    for (auto* q : r.slots)
+      if (q) j.players.push_back({q->number, q->name});
+    for (auto& in : r.inactive) j.players.push_back({in.number, in.name});
+    SendControl(p, j);
+    for (auto& o : r.objects) SendControl(p, wire::Instantiated{o.info});
+    for (auto& call : r.buffered) SendControl(p, call);
+    SendRoom(r, wire::PlayerEntered{{p.number, p.name}}, &p);
+    engine::Log::Info("roomsd: '" + p.name + "' joined room '" + r.name + "' as player " + std::to_string(p.number));
+  }
+
+  void RemoveObjectsOf(Room& r, int32_t owner) {
+    for (size_t i = 0; i < r.objects.size();)
+      if (r.objects[i].info.owner == owner) {
+        int32_t view = r.objects[i].info.view;
+        std::erase_if(r.buffered, [&](const wire::Rpc& c) { return c.view == view; });
+        r.objects.erase(r.objects.begin() + long(i));
+        SendRoom(r, wire::Destroyed{view}, nullptr);
+      } else
+        ++i;
+    std::erase_if(r.buffered, [&](const wire::Rpc& c) { return c.sender == owner; });
+  }
+
+  // A player is gone for good: tell the others, clean up, and close an empty room.
+  void PlayerGone(Room& r, int32_t number) {
+    SendRoom(r, wire::PlayerLeft{number}, nullptr);
+    if (r.options.cleanupOnLeave) RemoveObjectsOf(r, number);
+    if (r.occupied() == 0) r.emptySince = NowMs();
+  }
+
+  void Leave(Peer& p, bool dropped) {
+    Room* r = p.room;
+    if (!r) return;
+    r->slots[p.slot] = nullptr;
+    p.room = nullptr, p.slot = -1;
+    int32_t number = p.number;
+    p.number = 0;
+    engine::Log::Info("roomsd: '" + p.name + "' left room '" + r->name + "'");
+    if (dropped && r->options.playerTtlMs > 0) {
+      r->inactive.push_back({number, p.name, NowMs() + r->options.playerTtlMs});
+      return;
+    }
+    PlayerGone(*r, number);
+  }
+
+  void Expire() {
+    double now = NowMs();
+    for (auto it = rooms.begin(); it != rooms.end();) {
+      Room& r = *it;
+      for (size_t i = 0; i < r.inactive.size();)
+        if (r.inactive[i].until <= now) {
+          int32_t n = r.inactive[i].number;
+          r.inactive.erase(r.inactive.begin() + long(i));
+          PlayerGone(r, n);
+        } else
+          ++i;
+      if (r.emptySince >= 0 && r.occupied() == 0 && now - r.emptySince >= r.options.emptyRoomTtlMs) {
+        engine::Log::Info("roomsd: closed empty room '" + r.name + "'");
+        std::erase(dirtyRooms, &r);
+        it = rooms.erase(it);
+        --stats.rooms;
+      } else
+        ++it;
+    }
+  }
+
+  // ---- control messages ----
+  void OnControl(Peer& p, std::string_view bytes) {
+    ++stats.controlIn;
+    std::string error;
+    auto m = wire::DecodeClient(bytes, &error);
+    if (!m) return Malformed(p, error);
+    if (!p.hello && !std::holds_alternative<wire::Hello>(*m)) return Malformed(p, "a message before hello");
+    std::visit([&](auto& x) { Handle(p, x); }, *m);
+  }
+
+  void Handle(Peer& p, const wire::Hello& h) {
+    if (p.hello) return Malformed(p, "hello twice");
+    p.hello = true, p.version = h.version, p.name = h.name;
+    SendControl(p, wire::Welcome{});
+  }
+  void Handle(Peer& p, const wire::SetName& s) {
+    p.name = s.name;
+    if (p.room) SendRoom(*p.room, wire::NameChanged{{p.number, p.name}}, nullptr);
+  }
+  void Handle(Peer& p, const wire::JoinLobby&) {
+    p.inLobby = true;
+    SendControl(p, wire::JoinedLobby{});
+    SendControl(p, ListFor(p.version));
+  }
+  void Handle(Peer& p, const wire::JoinRandom& j) {
+    if (p.room) return Fail(p, wire::Request::JoinRandom, "already in a room");
+    for (auto& r : rooms) {
+      if (r.version != p.version || !r.options.visible || !r.options.open || r.occupied() >= r.maxPlayers) continue;
+      if (j.expectedMaxPlayers != 0 && r.maxPlayers != j.expectedMaxPlayers) continue;
+      bool match = true;
+      for (auto& [k, v] : j.filter) {
+        bool listed = std::find(r.options.lobbyKeys.begin(), r.options.lobbyKeys.end(), k) != r.options.lobbyKeys.end();
+        auto it = r.options.custom.find(k);
+        if (!listed || it == r.options.custom.end() || !SameValue(it->second, v)) match = false;
+      }
+      if (match) return Join(p, r);
+    }
+    Fail(p, wire::Request::JoinRandom, "no match found");
+  }
+  void Handle(Peer& p, const wire::CreateRoom& c) {
+    if (p.room) return Fail(p, wire::Request::CreateRoom, "already in a room");
+    if (int(rooms.size()) >= cfg.roomLimit) return Fail(p, wire::Request::CreateRoom, "the server holds its limit of rooms");
+    if (c.options.maxPlayers > cfg.maxPlayersPerRoom)
+      return Fail(p, wire::Request::CreateRoom, "more players than the server's limit of " + std::to_string(cfg.maxPlayersPerRoom));
+    std::string name = c.name;
+    while (name.empty() || (c.name.empty() && FindRoom(p.version, name)))
+      name = "room-" + std::to_string(std::uniform_int_distribution<uint32_t>(0, 0x7fffffff)(rng));
+    if (FindRoom(p.version, name)) return Fail(p, wire::Request::CreateRoom, "a room named '" + name + "' exists");
+    Room& r = rooms.emplace_back();
+    ++stats.rooms;
+    r.version = p.version, r.name = name, r.options = c.options;
+    r.maxPlayers = c.options.maxPlayers > 0 ? c.options.maxPlayers : cfg.maxPlayersPerRoom;
+    r.slots.assign(size_t(r.maxPlayers), nullptr);
+    r.objects.reserve(size_t(r.maxPlayers) * 2);
+    engine::Log::Info("roomsd: '" + p.name + "' created room '" + name + "' for " + std::to_string(r.maxPlayers) + " players");
+    Join(p, r);
+  }
+  void Handle(Peer& p, const wire::LeaveRoom&) {
+    if (!p.room) return Malformed(p, "leave outside a room");
+    Leave(p, false);
+    SendControl(p, wire::LeftRoom{});
+  }
+  void Handle(Peer& p, const wire::Instantiate& in) {
+    if (!p.room) return Fail(p, wire::Request::Instantiate, "not in a room");
+    Room& r = *p.room;
+    int32_t view = in.object.view;
+    if (view / kViewBlock != p.number || view % kViewBlock == 0) return Malformed(p, "a view number outside the player's own");
+    if (r.Find(view)) return Malformed(p, "view number " + std::to_string(view) + " is taken");
+    int mine = 0;
+    for (auto& o : r.objects) mine += o.info.owner == p.number;
+    if (mine >= cfg.objectsPerPlayer) return Fail(p, wire::Request::Instantiate, "too many objects");
+    NetObject& o = r.objects.emplace_back();
+    o.info = in.object;
+    o.info.owner = p.number;
+    o.hops.resize(r.slots.size());
+    SendRoom(r, wire::Instantiated{o.info}, &p);
+  }
+  void Handle(Peer& p, const wire::DestroyObject& d) {
+    if (!p.room) return Malformed(p, "destroy outside a room");
+    Room& r = *p.room;
+    NetObject* o = r.Find(d.view);
+    if (!o) return;  // gone already: a race, not a fault
+    if (o->info.owner != p.number) return Malformed(p, "destroy of view " + std::to_string(d.view) + ", which it does not own");
+    std::erase_if(r.buffered, [&](const wire::Rpc& c) { return c.view == d.view; });
+    r.objects.erase(r.objects.begin() + (o - r.objects.data()));
+    SendRoom(r, wire::Destroyed{d.view}, &p);
+  }
+  void Handle(Peer& p, const wire::Rpc& call) {
+    if (!p.room) return Fail(p, wire::Request::Rpc, "not in a room");
+    Room& r = *p.room;
+    NetObject* o = r.Find(call.view);
+    if (!o) return;  // destroyed in flight
+    if (o->info.owner != p.number)
+      return Malformed(p, "a remote call through view " + std::to_string(call.view) + ", which it does not own");
+    wire::Rpc relay = call;
+    relay.sender = p.number;
+    if (wire::Buffered(call.target)) {
+      if (int(r.buffered.size()) >= cfg.bufferedCallLimit) return Fail(p, wire::Request::Rpc, "the room's buffer of calls is full");
+      r.buffered.push_back(relay);
+    }
+    // The sender ran an all-players call itself when it sent it.
+    SendRoom(r, relay, &p);
+  }
+
+  // ---- states ----
+  void OnState(Peer& p, const uint8_t* data, size_t len) {
+    state::Reader in{data, len};
+    if (in.Byte() != state::kFromClient) return Malformed(p, "not a state datagram");
+    Room* r = p.room;
+    int acks = in.Byte();
+    for (int i = 0; i < acks && !in.bad; ++i) {
+      int64_t view = int64_t(in.Varint());
+      uint16_t seq = in.U16();
+      if (in.bad) break;
+      if (!r) continue;
+      if (NetObject* o = r->Find(int32_t(std::min<int64_t>(view, INT32_MAX)))) {
+        Hop& h = o->hops[size_t(p.slot)];
+        if (h.sent.Find(seq) && (!h.hasAck || state::Newer(seq, h.acked))) h.acked = seq, h.hasAck = true;
+      }
+    }
+    int entries = in.Byte();
+    if (in.bad) return Malformed(p, "a cut state datagram");
+    if (entries && !r) return Malformed(p, "states outside a room");
+    for (int i = 0; i < entries; ++i) {
+      uint64_t view = in.Varint();
+      uint16_t seq = in.U16();
+      uint8_t back = in.Byte();
+      if (in.bad) return Malformed(p, "a cut state entry");
+      NetObject* o = view <= uint64_t(INT32_MAX) ? r->Find(int32_t(view)) : nullptr;
+      if (!o) return;  // destroyed in flight: the rest cannot be read without it
+      if (o->info.owner != p.number) return Malformed(p, "a state for view " + std::to_string(view) + ", which it does not own");
+      const state::Frame* base = nullptr;
+      if (back) {
+        base = o->recv.Find(uint16_t(seq - back));
+        if (!base) {
+          ++stats.staleStates;
+          return;
+        }
+      }
+      if (!state::DecodeBody(in, back == 0, base, scratch)) return Malformed(p, "a malformed state body");
+      if (o->hasState && !state::Newer(seq, o->lastSeq)) continue;
+      o->recv.Put(seq, scratch);
+      o->lastSeq = seq, o->hasState = true;
+      ++stats.statesIn;
+      if (!o->dirty) o->dirty = true;
+      if (!r->dirty) r->dirty = true, dirtyRooms.push_back(r);
+      // Acknowledge it to the sender with the next relay.
+      int k = 0;
+      while (k < p.acks && p.ack[k].view != o->info.view) ++k;
+      if (k == p.acks && p.acks < kMaxAcks) ++p.acks;
+      if (k < kMaxAcks) p.ack[k] = {o->info.view, seq};
+    }
+  }
+
+  void SendDatagram(Peer& p, size_t n) {
+    ENetPacket* pk = enet_packet_create(out, n, 0);
+    if (enet_peer_send(p.enet, wire::kStateChannel, pk) != 0) enet_packet_destroy(pk);
+    ++stats.stateDatagramsOut;
+  }
+
+  // Each receiver of a room gets this pass's states of the others' objects, and the acks of its
+  // own, in as few datagrams as fit.
+  void Relay(Room& r) {
+    for (Peer* p : r.slots) {
+      if (!p || !p->enet) continue;
+      state::Writer w{out, sizeof out};
+      w.Byte(state::kFromServer);
+      int nAcks = std::min(p->acks, 255);
+      w.Byte(uint8_t(nAcks));
+      for (int i = 0; i < nAcks; ++i) w.Varint(uint64_t(p->ack[i].view)), w.U16(p->ack[i].seq);
+      p->acks = 0;
+      size_t countAt = w.n;
+      w.Byte(0);
+      int count = 0;
+      for (auto& o : r.objects) {
+        if (!o.dirty || o.info.owner == p->number) continue;
+        const state::Frame* cur = o.recv.Find(o.lastSeq);
+        if (!cur) continue;
+        Hop& h = o.hops[size_t(p->slot)];
+        uint16_t seq = ++h.nextSeq;
+        const state::Frame* base = nullptr;
+        uint8_t back = 0;
+        if (h.hasAck && uint16_t(seq - h.acked) < state::kRing)
+          if (const state::Frame* b = h.sent.Find(h.acked); b && b->SameShape(*cur)) base = b, back = uint8_t(seq - h.acked);
+        size_t mark = w.n;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+          w.Varint(uint64_t(o.info.view)), w.U16(seq), w.Byte(back);
+          state::EncodeBody(w, *cur, base);
+          if (!w.overflow && count < 255) break;
+          // Full: send what is there and start the next datagram with this entry.
+          w.n = mark, w.overflow = false;
+          out[countAt] = uint8_t(count);
+          if (count) SendDatagram(*p, w.n);
+          w.n = 0;
+          w.Byte(state::kFromServer), w.Byte(0);
+          countAt = w.n;
+          w.Byte(0);
+          mark = w.n, count = 0;
+        }
+        if (w.overflow) continue;  // a frame bigger than a datagram cannot happen; skip it
+        ++count;
+        h.sent.Put(seq, *cur);
+        ++stats.statesOut;
+      }
+      out[countAt] = uint8_t(count);
+      if (count || nAcks) SendDatagram(*p, w.n);
+    }
+    for (auto& o : r.objects) o.dirty = false;
+    r.dirty = false;
+  }
+
+  // ---- peers ----
+  void OnConnect(ENetPeer* e) {
+    Peer& p = peers.emplace_back();
+    p.enet = e;
+    p.name = "peer";
+    e->data = &p;
+    enet_peer_timeout(e, 0, uint32_t(cfg.peerTimeoutMs), uint32_t(cfg.peerTimeoutMs));
+    // ENet's throttle drops unreliable packets when round trips grow; the state stream is
+    // already small and sent at its own rate, so nothing is dropped on purpose.
+    enet_peer_throttle_configure(e, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+    ++stats.peers;
+  }
+  void OnDisconnect(ENetPeer* e) {
+    auto* p = static_cast<Peer*>(e->data);
+    if (!p) return;
+    e->data = nullptr;
+    p->enet = nullptr;
+    Leave(*p, !p->dropping);
+    peers.remove_if([&](const Peer& q) { return &q == p; });
+    --stats.peers;
+  }
+
+  void Handle(ENetEvent& ev) {
+    switch (ev.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        OnConnect(ev.peer);
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT:
+        OnDisconnect(ev.peer);
+        break;
+      case ENET_EVENT_TYPE_RECEIVE: {
+        auto* p = static_cast<Peer*>(ev.peer->data);
+        if (p && !p->dropping) {
+          if (ev.channelID == wire::kControlChannel)
+            OnControl(*p, std::string_view(reinterpret_cast<const char*>(ev.packet->data), ev.packet->dataLength));
+          else
+            OnState(*p, ev.packet->data, ev.packet->dataLength);
+        }
+        enet_packet_destroy(ev.packet);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+};
+
+RoomsServer::RoomsServer(RoomsServerConfig config) : impl_(std::make_unique<Impl>()) { impl_->cfg = std::move(config); }
+RoomsServer::~RoomsServer() = default;
+
+bool RoomsServer::Start(std::string* error) {
+  EnsureEnet();
+  auto& c = impl_->cfg;
+  for (int i = 0; i < std::max(1, c.listeners); ++i) {
+    ENetAddress a{};
+    if (enet_address_set_host_ip(&a, c.address.c_str()) != 0 && enet_address_set_host(&a, c.address.c_str()) != 0) {
+      if (error) *error = "cannot read the address '" + c.address + "'";
+      return false;
+    }
+    a.port = c.port == 0 ? 0 : uint16_t(c.port + i);
+    if (i > 0 && c.port == 0) a.port = uint16_t(port() + i);
+    ENetHost* h = enet_host_create(&a, size_t(std::clamp(c.peerLimit, 1, 4095)), wire::kChannels, 0, 0);
+    if (!h) {
+      if (error) *error = "cannot listen on " + c.address + ":" + std::to_string(a.port);
+      return false;
+    }
+    h->maximumPacketSize = wire::kMaxControl;
+    h->maximumWaitingData = 64 * 1024;
+    h->duplicatePeers = 4095;
+    // Room for a burst of a few thousand datagrams while a pass runs.
+    enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
+    enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 4 * 1024 * 1024);
+    impl_->hosts.push_back(h);
+  }
+  engine::Log::Info("roomsd: listening on " + c.address + ":" + std::to_string(port()) +
+                    (impl_->hosts.size() > 1 ? " and the next " + std::to_string(impl_->hosts.size() - 1) + " ports" : ""));
+  return true;
+}
+
+uint16_t RoomsServer::port() const {
+  if (impl_->hosts.empty()) return 0;
+  ENetAddress a{};
+  enet_socket_get_address(impl_->hosts[0]->socket, &a);
+  return a.port;
+}
+
+const RoomsServerStats& RoomsServer::stats() const { return impl_->stats; }
+
+void RoomsServer::Poll(int waitMs) {
+  auto& m = *impl_;
+  // Wait for traffic on any listener without ENet's walk over every peer, then let a pass's
+  // worth gather: each ENet service call visits all of a host's peers, so passes are paced at
+  // most one a millisecond, and a room's states of that millisecond go out in one datagram a
+  // receiver.
+  std::vector<pollfd>& fds = m.pollFds;
+  fds.resize(m.hosts.size());
+  for (size_t i = 0; i < m.hosts.size(); ++i) fds[i] = {int(m.hosts[i]->socket), POLLIN, 0};
+  poll(fds.data(), fds.size(), std::max(0, waitMs));
+  double since = NowMs() - m.lastPass;
+  if (since < kPassMs) std::this_thread::sleep_for(std::chrono::microseconds(int((kPassMs - since) * 1000)));
+  m.lastPass = NowMs();
+  ENetEvent ev;
+  for (ENetHost* h : m.hosts)
+    for (int round = 0; round < 16; ++round) {
+      int got = enet_host_service(h, &ev, 0);
+      if (got <= 0) break;
+      do m.Handle(ev);
+      while (enet_host_check_events(h, &ev) > 0);
+    }
+  for (Room* r : m.dirtyRooms) m.Relay(*r);
+  m.dirtyRooms.clear();
+  if (++m.stats.passes % 64 == 0) m.Expire();
+  for (ENetHost* h : m.hosts) enet_host_flush(h);
+}
+
+void RoomsServer::Run(const std::atomic<bool>& stop) {
+  while (!stop.load()) Poll(5);
+  Shutdown();
+}
+
+void RoomsServer::Shutdown() {
+  auto& m = *impl_;
+  for (auto& p : m.peers)
+    if (p.enet) enet_peer_disconnect(p.enet, 0);
+  auto until = Clock::now() + std::chrono::milliseconds(500);
+  ENetEvent ev;
+  while (!m.peers.empty() && Clock::now() < until)
+    for (ENetHost* h : m.hosts)
+      while (enet_host_service(h, &ev, 10) > 0) m.Handle(ev);
+  for (auto& p : m.peers)
+    if (p.enet) enet_peer_reset(p.enet), p.enet->data = nullptr, p.enet = nullptr;
+  m.peers.clear();
+  engine::Log::Info("roomsd: stopped");
+}
+
+}  // namespace platform
