@@ -121,6 +121,13 @@ class Object : public Tracked {
   void SetTag(std::string t) { tag_ = std::move(t); }
   bool CompareTag(const std::string& t) const { return tag_ == t; }
 
+  // Static objects stay where they were placed: their renderers are merged into batches once,
+  // when the render system first sees them, and are not looked at again each frame. Set it
+  // before the scene's first frame (scene and template files: "static": true on the entry);
+  // children inherit nothing.
+  bool isStatic() const { return static_; }
+  void SetStatic(bool on) { static_ = on; }
+
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_ && IsAlive(); }
   void SetActive(bool on);
@@ -185,6 +192,7 @@ class Object : public Tracked {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool persistent_ = false;
+  bool static_ = false;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -61,7 +61,7 @@ const std::string& Text(const Json& j, const char* key, const std::function<void
   return v.get_ref<const std::string&>();
 }
 
-const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
+const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "static", "position", "rotation", "scale",
                                               "template", "parent", "components", "children"};
 
 ComponentDesc ParseComponent(const Json& cj, const std::string& file, const std::string& label) {
@@ -108,6 +108,10 @@ ObjectDesc ParseObject(const Json& j, const std::string& file, const std::string
   if (j.contains("active")) {
     if (!j["active"].is_boolean()) Fail(file, label, "field 'active': expected a flag (true or false)");
     o.active = j["active"].get<bool>();
+  }
+  if (j.contains("static")) {
+    if (!j["static"].is_boolean()) Fail(file, label, "field 'static': expected a flag (true or false)");
+    o.isStatic = j["static"].get<bool>();
   }
   if (j.contains("position")) {
     o.position = ReadVec3(j["position"], file, label, "position");
@@ -246,6 +250,7 @@ void CreatePass(const ObjectDesc& entry, Scene& scene, Object* parent, std::vect
   if (entry.hasPosition || entry.templatePath.empty()) o->transform().SetLocalPosition(entry.position);
   if (entry.hasRotation || entry.templatePath.empty()) o->transform().SetLocalRotation(entry.rotation);
   if (entry.hasScale || entry.templatePath.empty()) o->transform().SetLocalScale(entry.scale);
+  if (entry.isStatic) o->SetStatic(*entry.isStatic);
   if (!entry.active) o->SetActive(false);
   Pending p{o, &entry, {}};
   for (auto& cs : entry.components) p.components.push_back(o->AddComponentByName(cs.type));

@@ -9,12 +9,14 @@
 //                         { "type": "Slider", "enabled": true, "fields": { "maxValue": 100 } } ],
 //         "children": [ ... ] },
 //       { "name": "Car", "template": "Cars/Car_01", "position": [0, 0, 5] },
+//       { "name": "Tower", "static": true, "components": [ { "type": "MeshRenderer" } ] },
 //       { "name": "Loose", "parent": "Canvas/Panel" } ] }
 //
 // A template file holds one object under "object". Field values follow the field's kind;
 // object references are paths: "." is the object itself, "./a/b" is below it, anything else
 // starts at the file's root objects ("Canvas/Panel/playButton").
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +44,7 @@ struct ObjectDesc {
   std::string name;
   std::string tag = "Untagged";
   bool active = true;
+  std::optional<bool> isStatic;  // "static"; unset keeps what a template says
   bool hasPosition = false, hasRotation = false, hasScale = false;
   Vec3 position{0, 0, 0};
   Quat rotation{1, 0, 0, 0};
