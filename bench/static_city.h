@@ -1,11 +1,14 @@
 #pragma once
 // A generated city of static objects for the scale benchmarks: square blocks of 80 m (a 16 m
 // street and a 64 m block) each holding two road pieces, two pavements, six buildings, four
-// street lamps (a pole and a lamp head each) and eight small props (benches, bins, hydrants;
-// these carry a 120 m cull distance, as a designer would give them). Blocks are laid out in a
-// square around the origin until the object count is reached; every object is static. A car of
-// five moving parts stands in the street at the centre with the main camera behind it at street
-// level, looking down the street, with a 400 m cull distance.
+// street lamps (a pole and a lamp head each, culled beyond 250 m) and eight small props
+// (benches, bins, hydrants, culled beyond 120 m, as a designer would set them). Blocks fill
+// outwards from the origin, nearest first, until the object count is reached: a round city
+// whose size follows the count. Every object is static. A car of five moving parts stands in the
+// street at the centre with the main camera behind it at street level, looking down the street,
+// with a 250 m cull distance (what buildings hide anyway); 1,000 objects make a city about that
+// wide, so a city of 1,000 and one of 100,000 put about as much in view.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -39,7 +42,15 @@ inline void BuildStaticCity(engine::Scene& s, int objects) {
   constexpr float kPitch = 80, kStreet = 16, kBlock = kPitch - kStreet;
   const int perBlock = 26;
   const int blocks = (objects + perBlock - 1) / perBlock;
-  const int side = std::max(1, int(std::ceil(std::sqrt(double(blocks)))));
+  const int side = std::max(1, int(std::ceil(std::sqrt(double(blocks))))) + 2;
+  // Block cells nearest the centre first.
+  std::vector<int> cells(size_t(side * side));
+  for (int i = 0; i < side * side; ++i) cells[size_t(i)] = i;
+  auto centreDistance = [&](int b) {
+    const float x = float(b % side) + 0.5f - float(side) / 2, z = float(b / side) + 0.5f - float(side) / 2;
+    return x * x + z * z;
+  };
+  std::stable_sort(cells.begin(), cells.end(), [&](int a, int b) { return centreDistance(a) < centreDistance(b); });
   int made = 0;
   auto place = [&](const char* name, const char* mesh, const std::shared_ptr<Material>& m, Vec3 at, Vec3 size,
                    float cull = 0) {
@@ -54,7 +65,8 @@ inline void BuildStaticCity(engine::Scene& s, int objects) {
     o->transform().SetLocalScale(size);
     ++made;
   };
-  for (int b = 0; b < side * side && made < objects; ++b) {
+  for (int b : cells) {
+    if (made >= objects) break;
     // Block corners at multiples of the pitch, the city centred on the origin; streets run
     // along x and z on the low side of each block.
     const float x0 = (float(b % side) - float(side) / 2) * kPitch, z0 = (float(b / side) - float(side) / 2) * kPitch;
@@ -103,7 +115,7 @@ inline void BuildStaticCity(engine::Scene& s, int objects) {
   Object* cam = s.CreateObject("Main Camera");
   cam->SetTag("MainCamera");
   auto* c = cam->AddComponent<Camera>();
-  c->cullDistance = 400;
+  c->cullDistance = 250;
   c->backgroundColor = Color(0.55f, 0.7f, 0.9f, 1);
   cam->transform().SetPosition({streetX + 3, 2.2f, -7});
   cam->transform().LookAt({streetX + 3, 1.2f, 20});
