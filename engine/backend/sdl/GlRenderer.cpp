@@ -1,7 +1,6 @@
 #include "engine/backend/sdl/GlRenderer.h"
 
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +66,35 @@ in vec2 vUv;
 in vec4 vShade;
 out vec4 fragColor;
 void main() { fragColor = vShade; }
+)";
+
+// The UI: Dear ImGui's vertices (pixel position, uv, packed colour) in a top-left pixel space.
+const char* kUiVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+const char* kUiTextured = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = vColor * texture(uTex, vUv); }
+)";
+// Plain quads (most widgets) skip the texture fetch.
+const char* kUiPlain = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
 )";
 
 const char* kFlatVertex = R"(#version 330 core
@@ -175,14 +203,48 @@ GlRenderer::GlRenderer() {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // no imgui.ini next to the game
   io.LogFilename = nullptr;
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;  // we draw with a base vertex
   font_ = LoadFont();
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  unsigned char* pixels = nullptr;
+  int fw = 0, fh = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &fw, &fh);
+  glGenTextures(1, &fontTex_);
+  glBindTexture(GL_TEXTURE_2D, fontTex_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fw, fh, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTex_)));
+
+  for (int textured = 0; textured < 2; ++textured) {
+    UiProgram& p = ui_[textured];
+    p.program = Link(kUiVertex, textured ? kUiTextured : kUiPlain);
+    p.screen = glGetUniformLocation(p.program, "uScreen");
+    p.tex = glGetUniformLocation(p.program, "uTex");
+  }
+  glGenVertexArrays(1, &uiVao_);
+  glGenBuffers(1, &uiVbo_);
+  glGenBuffers(1, &uiIbo_);
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+  glBindVertexArray(0);
 }
 
 GlRenderer::~GlRenderer() {
   ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
-  ImGui_ImplOpenGL3_Shutdown();
   ImGui::DestroyContext(static_cast<ImGuiContext*>(imgui_));
+  glDeleteTextures(1, &fontTex_);
+  for (const UiProgram& p : ui_) glDeleteProgram(p.program);
+  glDeleteVertexArrays(1, &uiVao_);
+  glDeleteBuffers(1, &uiVbo_);
+  glDeleteBuffers(1, &uiIbo_);
   for (auto& [_, m] : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
@@ -512,10 +574,10 @@ void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float dt) {
   io.DisplaySize = ImVec2(float(width), float(height));
   io.DisplayFramebufferScale = ImVec2(1, 1);
   io.DeltaTime = std::max(dt, 1e-4f);
-  ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   dl->Flags &= ~(ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AntiAliasedLines);  // crisp widget edges
+  const auto plain = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(whiteTex_));
 
   for (const DrawCommand& c : ui.commands) {
     if (c.clip) dl->PushClipRect(ImVec2(c.clipMin.x, c.clipMin.y), ImVec2(c.clipMax.x, c.clipMax.y), true);
@@ -530,7 +592,8 @@ void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float dt) {
         const Vec2 a = c.uvMin, b = c.uvMax;
         dl->AddImageQuad(id, tl, tr, br, bl, ImVec2(a.x, b.y), ImVec2(b.x, b.y), ImVec2(b.x, a.y), ImVec2(a.x, a.y), col);
       } else {
-        dl->AddQuadFilled(tl, tr, br, bl, col);
+        // Under the plain texture's id, so that drawing can tell these from text and images.
+        dl->AddImageQuad(plain, tl, tr, br, bl, ImVec2(0, 0), ImVec2(0, 0), ImVec2(0, 0), ImVec2(0, 0), col);
       }
     } else if (!c.text.empty() && c.color.a > 0) {
       float x0 = std::min({bl.x, tl.x, tr.x, br.x}), x1 = std::max({bl.x, tl.x, tr.x, br.x});
@@ -570,7 +633,53 @@ void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float dt) {
     if (c.clip) dl->PopClipRect();
   }
   ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  DrawImGui(ImGui::GetDrawData(), width, height);
+}
+
+void GlRenderer::DrawImGui(const ImDrawData* data, int width, int height) {
+  if (!data || data->CmdListsCount == 0) return;
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_SCISSOR_TEST);
+  for (const UiProgram& p : ui_) {
+    glUseProgram(p.program);
+    glUniform2f(p.screen, float(width), float(height));
+    glUniform1i(p.tex, 0);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+  const auto plain = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(whiteTex_));
+  GLuint used = 0, bound = 0;
+  for (int n = 0; n < data->CmdListsCount; ++n) {
+    const ImDrawList* list = data->CmdLists[n];
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list->VtxBuffer.Size * int(sizeof(ImDrawVert))), list->VtxBuffer.Data, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list->IdxBuffer.Size * int(sizeof(ImDrawIdx))), list->IdxBuffer.Data,
+                 GL_STREAM_DRAW);
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+      const ImVec4 clip = cmd.ClipRect;  // pixels, top left origin
+      const int x0 = std::max(0, int(clip.x)), y0 = std::max(0, int(clip.y));
+      const int x1 = std::min(width, int(std::ceil(clip.z))), y1 = std::min(height, int(std::ceil(clip.w)));
+      if (x1 <= x0 || y1 <= y0) continue;
+      glScissor(x0, height - y1, x1 - x0, y1 - y0);
+      const bool textured = cmd.GetTexID() != plain;
+      if (GLuint p = ui_[textured].program; p != used) glUseProgram(used = p);
+      if (textured) {
+        const auto tex = GLuint(reinterpret_cast<intptr_t>(cmd.GetTexID()));
+        if (tex != bound) glBindTexture(GL_TEXTURE_2D, bound = tex);
+      }
+      glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(cmd.ElemCount), sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(size_t(cmd.IdxOffset) * sizeof(ImDrawIdx)), GLint(cmd.VtxOffset));
+    }
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
 }
 
 std::shared_ptr<Texture> GlRenderer::ReadFrame(int width, int height) const {

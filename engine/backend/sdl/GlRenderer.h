@@ -1,8 +1,9 @@
 #pragma once
 // Draws a frame straight into the window's back buffer: the main camera's view of the scene
 // (what the render system's index finds in view: moving renderers instanced by mesh, static
-// chunks as their merged batches; particles), then the UI draw list through Dear ImGui's draw
-// lists. A frame is read back from the back buffer before it is swapped to the screen.
+// chunks as their merged batches; particles), then the UI draw list: Dear ImGui lays out text
+// and makes the vertices, two small programs of ours draw them (plain quads skip the texture).
+// A frame is read back from the back buffer before it is swapped to the screen.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "engine/render/RenderSystem.h"
 
 struct ImFont;
+struct ImDrawData;
 
 namespace engine {
 
@@ -62,6 +64,7 @@ class GlRenderer {
   void DrawScene(Scene& scene, int width, int height);
   void DrawParticles(Scene& scene, const Mat4& viewProj, const Vec3& camRight, const Vec3& camUp);
   void DrawUi(const DrawList& ui, int width, int height, float dt);
+  void DrawImGui(const ImDrawData* data, int width, int height);
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   GLuint TextureHandle(const std::shared_ptr<Texture>& tex);
   void Sweep();
@@ -84,6 +87,13 @@ class GlRenderer {
     GLint viewProj;
   } flat_{};
   GLuint whiteTex_ = 0;
+  // The UI: Dear ImGui makes the vertices (text layout, glyphs), we draw them.
+  struct UiProgram {
+    GLuint program = 0;
+    GLint screen = -1, tex = -1;
+  };
+  UiProgram ui_[2];  // plain, textured
+  GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0, fontTex_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0;
   size_t particleCapacity_ = 0;  // floats
   std::vector<float> particleScratch_;
