@@ -52,20 +52,21 @@ void main() {
 }
 )";
 
-const char* kLitFragment = R"(#version 330 core
+// The scene and the UI both end here: the colour the vertex stage worked out, times the
+// texture for what has one. Built twice, with TEXTURED and without (most materials and widgets
+// have no texture, and skip the fetch).
+const char* kShadeFragment = R"(
 in vec2 vUv;
 in vec4 vShade;
 uniform sampler2D uTex;
 out vec4 fragColor;
-void main() { fragColor = vShade * texture(uTex, vUv); }
-)";
-
-// The same for untextured materials (most of them), without the texture fetch.
-const char* kPlainFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vShade;
-out vec4 fragColor;
-void main() { fragColor = vShade; }
+void main() {
+#ifdef TEXTURED
+  fragColor = vShade * texture(uTex, vUv);
+#else
+  fragColor = vShade;
+#endif
+}
 )";
 
 // The UI: Dear ImGui's vertices (pixel position, uv, packed colour) in a top-left pixel space.
@@ -75,28 +76,13 @@ layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
 out vec2 vUv;
-out vec4 vColor;
+out vec4 vShade;
 void main() {
   vUv = aUv;
-  vColor = aColor;
+  vShade = aColor;
   gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0, 0.0, 1.0);
 }
 )";
-const char* kUiTextured = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTex;
-out vec4 fragColor;
-void main() { fragColor = vColor * texture(uTex, vUv); }
-)";
-// Plain quads (most widgets) skip the texture fetch.
-const char* kUiPlain = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-out vec4 fragColor;
-void main() { fragColor = vColor; }
-)";
-
 const char* kFlatVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
@@ -114,9 +100,10 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-GLuint Compile(GLenum kind, const char* src) {
+GLuint Compile(GLenum kind, const char* src, const char* prefix = "") {
   GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
+  const char* parts[] = {prefix, src};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -128,8 +115,8 @@ GLuint Compile(GLenum kind, const char* src) {
   return s;
 }
 
-GLuint Link(const char* vs, const char* fs) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+GLuint Link(const char* vs, const char* fs, const char* fsPrefix = "") {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs, fsPrefix);
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
@@ -164,12 +151,17 @@ ImFont* LoadFont() {
   return io.Fonts->AddFontDefault();
 }
 
+// kShadeFragment with or without its texture.
+GLuint LinkShaded(const char* vs, bool textured) {
+  return Link(vs, kShadeFragment, textured ? "#version 330 core\n#define TEXTURED\n" : "#version 330 core\n");
+}
+
 }  // namespace
 
 GlRenderer::GlRenderer() {
   for (int textured = 0; textured < 2; ++textured) {
     LitProgram& p = lit_[textured];
-    p.program = Link(kLitVertex, textured ? kLitFragment : kPlainFragment);
+    p.program = LinkShaded(kLitVertex, textured != 0);
     p.viewProj = glGetUniformLocation(p.program, "uViewProj");
     p.lightDir = glGetUniformLocation(p.program, "uLightDir");
     p.lightColor = glGetUniformLocation(p.program, "uLightColor");
@@ -218,7 +210,7 @@ GlRenderer::GlRenderer() {
 
   for (int textured = 0; textured < 2; ++textured) {
     UiProgram& p = ui_[textured];
-    p.program = Link(kUiVertex, textured ? kUiTextured : kUiPlain);
+    p.program = LinkShaded(kUiVertex, textured != 0);
     p.screen = glGetUniformLocation(p.program, "uScreen");
     p.tex = glGetUniformLocation(p.program, "uTex");
   }
