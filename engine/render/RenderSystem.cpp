@@ -53,7 +53,7 @@ RenderSystem::~RenderSystem() {
     if (r) r->index_ = {};
   };
   for (MeshRenderer* r : pending_) forget(r);
-  for (MeshRenderer* r : moving_) forget(r);
+  for (const Moving& m : moving_) forget(m.renderer);
   for (StaticChunk& c : chunks_)
     for (MeshRenderer* r : c.members) forget(r);
 }
@@ -87,10 +87,14 @@ void RenderSystem::Untrack(MeshRenderer* r) {
   };
   switch (r->index_.kind) {
     case kPending: takeOut(pending_, r); break;
-    case kMoving:
+    case kMoving: {
       if (r->index_.leaf != BoxTree::kNone) movingTree_.Remove(r->index_.leaf);
-      takeOut(moving_, r);
+      const int place = r->index_.place;
+      moving_[size_t(place)] = moving_.back();
+      moving_[size_t(place)].renderer->index_.place = place;
+      moving_.pop_back();
       break;
+    }
     case kStatic: LeaveChunk(r); break;
     default: break;
   }
@@ -101,7 +105,9 @@ void RenderSystem::Untrack(MeshRenderer* r) {
 }
 
 void RenderSystem::Restyle(MeshRenderer* r) {
-  if (r->index_.system != this || r->index_.kind != kStatic) return;
+  if (r->index_.system != this) return;
+  if (r->index_.kind == kMoving) moving_[size_t(r->index_.place)].stamp = 0;  // a new mesh: fit its leaf again
+  if (r->index_.kind != kStatic) return;
   StaticChunk& c = chunks_[size_t(r->index_.chunk)];
   c.memberBounds[size_t(r->index_.place)] = r->bounds();
   ++c.version_;
@@ -117,7 +123,7 @@ void RenderSystem::Place(MeshRenderer* r) {
   } else {
     r->index_.kind = kMoving;
     r->index_.place = int(moving_.size());
-    moving_.push_back(r);
+    moving_.push_back({r, &r->transform(), r->transform().worldStamp()});
     SyncMoving(r);
   }
 }
@@ -196,7 +202,11 @@ void RenderSystem::Sync() {
   // Placing a renderer calls no game code, so the list holds still while it is walked.
   for (MeshRenderer* r : pending_) Place(r);
   pending_.clear();
-  for (MeshRenderer* r : moving_) SyncMoving(r);
+  for (Moving& m : moving_)
+    if (const uint64_t stamp = m.transform->worldStamp(); stamp != m.stamp) {
+      m.stamp = stamp;
+      SyncMoving(m.renderer);
+    }
   for (int i : dirtyChunks_) MeasureChunk(chunks_[size_t(i)]);
   dirtyChunks_.clear();
 }
@@ -265,18 +275,19 @@ void RenderSystem::UpdateVisibility() {
     }
   }
   std::vector<Ref<Component>> notify;
-  for (MeshRenderer* r : found_) {
+  for (size_t i = 0; i < found_.size(); ++i) {
+    MeshRenderer* r = found_[i];
     if (!r->isVisible()) {
       r->SetVisible(true);
       for (const auto& other : r->object().components())
         if (other->IsAlive()) notify.emplace_back(other.get());
     }
     r->index_.seenAt = check_;
+    r->index_.visibleSlot = int(i);  // its place in visible_ once the lists swap below
   }
   for (MeshRenderer* r : visible_)
     if (r && r->index_.seenAt != check_) r->SetVisible(false);
   visible_.swap(found_);
-  for (size_t i = 0; i < visible_.size(); ++i) visible_[i]->index_.visibleSlot = int(i);
   for (auto& ref : notify)
     if (Component* c = ref.Get(); c && c->isActiveAndEnabled())
       Engine::Guard("OnBecameVisible", c, [c] { c->OnBecameVisible(); });

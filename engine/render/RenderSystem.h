@@ -96,7 +96,14 @@ class RenderSystem : public SceneSystem {
   std::vector<Component*> scratch_;
 
   std::vector<MeshRenderer*> pending_;
-  std::vector<MeshRenderer*> moving_;
+  // Moving renderers with the transform stamp their leaf was last fitted at: a frame reads only
+  // the transforms (the first line of their objects) to find what moved.
+  struct Moving {
+    MeshRenderer* renderer;
+    const Transform* transform;
+    uint64_t stamp;  // 0: fit again
+  };
+  std::vector<Moving> moving_;
   BoxTree movingTree_;
   std::vector<StaticChunk> chunks_;
   std::unordered_map<int64_t, int> chunkAt_;
