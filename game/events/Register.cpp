@@ -6,6 +6,7 @@
 #include "game/events/AbstractRaceManager.h"
 #include "game/events/LapRace.h"
 #include "game/events/TimeAttack.h"
+#include "game/events/Tutorial.h"
 
 namespace game {
 void RegisterEvents() {
@@ -15,6 +16,11 @@ void RegisterEvents() {
   engine::RegisterComponent<RaceManager>("RaceManager");
   engine::RegisterComponent<TimeAtackCheckPoint>("TimeAtackCheckPoint");
   engine::RegisterComponent<TimeAtackRacemanager>("TimeAtackRacemanager");
+  engine::RegisterComponent<TutorialUI>("TutorialUI");
+  engine::RegisterComponent<TutorialMaster>("TutorialMaster");
+  engine::RegisterComponent<TutorialCheckpointTrigger>("TutorialCheckpointTrigger");
+  engine::RegisterComponent<TutorialUiPopup>("TutorialUiPopup");
+  engine::RegisterComponent<TutorialSpawnPoints>("TutorialSpawnPoints");
   RegisterDrivingRange();
 }
 }  // namespace game
