@@ -208,12 +208,9 @@ GlRenderer::GlRenderer() {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fw, fh, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTex_)));
 
-  for (int textured = 0; textured < 2; ++textured) {
-    UiProgram& p = ui_[textured];
-    p.program = LinkShaded(kUiVertex, textured != 0);
-    p.screen = glGetUniformLocation(p.program, "uScreen");
-    p.tex = glGetUniformLocation(p.program, "uTex");
-  }
+  ui_.program = LinkShaded(kUiVertex, true);
+  ui_.screen = glGetUniformLocation(ui_.program, "uScreen");
+  ui_.tex = glGetUniformLocation(ui_.program, "uTex");
   glGenVertexArrays(1, &uiVao_);
   glGenBuffers(1, &uiVbo_);
   glGenBuffers(1, &uiIbo_);
@@ -233,7 +230,7 @@ GlRenderer::~GlRenderer() {
   ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
   ImGui::DestroyContext(static_cast<ImGuiContext*>(imgui_));
   glDeleteTextures(1, &fontTex_);
-  for (const UiProgram& p : ui_) glDeleteProgram(p.program);
+  glDeleteProgram(ui_.program);
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteBuffers(1, &uiVbo_);
   glDeleteBuffers(1, &uiIbo_);
@@ -569,7 +566,6 @@ void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float dt) {
   ImGui::NewFrame();
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   dl->Flags &= ~(ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AntiAliasedLines);  // crisp widget edges
-  const auto plain = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(whiteTex_));
 
   for (const DrawCommand& c : ui.commands) {
     if (c.clip) dl->PushClipRect(ImVec2(c.clipMin.x, c.clipMin.y), ImVec2(c.clipMax.x, c.clipMax.y), true);
@@ -584,8 +580,9 @@ void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float dt) {
         const Vec2 a = c.uvMin, b = c.uvMax;
         dl->AddImageQuad(id, tl, tr, br, bl, ImVec2(a.x, b.y), ImVec2(b.x, b.y), ImVec2(b.x, a.y), ImVec2(a.x, a.y), col);
       } else {
-        // Under the plain texture's id, so that drawing can tell these from text and images.
-        dl->AddImageQuad(plain, tl, tr, br, bl, ImVec2(0, 0), ImVec2(0, 0), ImVec2(0, 0), ImVec2(0, 0), col);
+        // On the font atlas's white pixel, like text: quads and labels then share draw calls,
+        // each of which costs the software driver more than the pixels it fills.
+        dl->AddQuadFilled(tl, tr, br, bl, col);
       }
     } else if (!c.text.empty() && c.color.a > 0) {
       float x0 = std::min({bl.x, tl.x, tr.x, br.x}), x1 = std::max({bl.x, tl.x, tr.x, br.x});
@@ -636,17 +633,16 @@ void GlRenderer::DrawImGui(const ImDrawData* data, int width, int height) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_SCISSOR_TEST);
-  for (const UiProgram& p : ui_) {
-    glUseProgram(p.program);
-    glUniform2f(p.screen, float(width), float(height));
-    glUniform1i(p.tex, 0);
-  }
+  // One program for every widget; state changes per command cost the software driver more on
+  // the main thread than the pixels they would spare.
+  glUseProgram(ui_.program);
+  glUniform2f(ui_.screen, float(width), float(height));
+  glUniform1i(ui_.tex, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(uiVao_);
   glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
-  const auto plain = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(whiteTex_));
-  GLuint used = 0, bound = 0;
+  GLuint bound = 0;
   for (int n = 0; n < data->CmdListsCount; ++n) {
     const ImDrawList* list = data->CmdLists[n];
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list->VtxBuffer.Size * int(sizeof(ImDrawVert))), list->VtxBuffer.Data, GL_STREAM_DRAW);
@@ -659,12 +655,8 @@ void GlRenderer::DrawImGui(const ImDrawData* data, int width, int height) {
       const int x1 = std::min(width, int(std::ceil(clip.z))), y1 = std::min(height, int(std::ceil(clip.w)));
       if (x1 <= x0 || y1 <= y0) continue;
       glScissor(x0, height - y1, x1 - x0, y1 - y0);
-      const bool textured = cmd.GetTexID() != plain;
-      if (GLuint p = ui_[textured].program; p != used) glUseProgram(used = p);
-      if (textured) {
-        const auto tex = GLuint(reinterpret_cast<intptr_t>(cmd.GetTexID()));
-        if (tex != bound) glBindTexture(GL_TEXTURE_2D, bound = tex);
-      }
+      const auto tex = GLuint(reinterpret_cast<intptr_t>(cmd.GetTexID()));
+      if (tex != bound) glBindTexture(GL_TEXTURE_2D, bound = tex);
       glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(cmd.ElemCount), sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                                reinterpret_cast<void*>(size_t(cmd.IdxOffset) * sizeof(ImDrawIdx)), GLint(cmd.VtxOffset));
     }

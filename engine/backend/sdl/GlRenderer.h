@@ -2,7 +2,7 @@
 // Draws a frame straight into the window's back buffer: the main camera's view of the scene
 // (what the render system's index finds in view: moving renderers instanced by mesh, static
 // chunks as their merged batches; particles), then the UI draw list: Dear ImGui lays out text
-// and makes the vertices, two small programs of ours draw them (plain quads skip the texture).
+// and makes the vertices, a small program of ours draws them.
 // A frame is read back from the back buffer before it is swapped to the screen.
 #include <cstdint>
 #include <memory>
@@ -92,7 +92,7 @@ class GlRenderer {
     GLuint program = 0;
     GLint screen = -1, tex = -1;
   };
-  UiProgram ui_[2];  // plain, textured
+  UiProgram ui_;
   GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0, fontTex_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0;
   size_t particleCapacity_ = 0;  // floats
