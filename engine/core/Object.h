@@ -175,14 +175,16 @@ class Object : public Tracked {
   void SetTag(std::string t) { tag_ = std::move(t); }
   bool CompareTag(const std::string& t) const { return tag_ == t; }
 
+  // Static objects stay where they were placed: their renderers are merged into batches once,
+  // when the render system first sees them, and are not looked at again each frame. Set it
+  // before the scene's first frame (scene and template files: "static": true on the entry);
+  // children inherit nothing.
+  bool isStatic() const { return static_; }
+  void SetStatic(bool on) { static_ = on; }
+
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_ && IsAlive(); }
   void SetActive(bool on);
-
-  // Static objects never move after the scene loads ("static": true in a scene or template
-  // file); their renderers may be batched at load. Children inherit nothing.
-  bool isStatic() const { return static_; }
-  void SetStatic(bool s) { static_ = s; }
 
   // Hierarchy. Children keep their order; re-parenting keeps the world pose unless told not to.
   Object* parent() const { return parent_; }
@@ -242,9 +244,9 @@ class Object : public Tracked {
   std::string name_;
   std::string tag_ = "Untagged";
   bool activeSelf_ = true;
-  bool static_ = false;
   bool activeInHierarchy_ = true;
   bool persistent_ = false;
+  bool static_ = false;
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -9,6 +9,7 @@
 //                         { "type": "Slider", "enabled": true, "fields": { "maxValue": 100 } } ],
 //         "children": [ ... ] },
 //       { "name": "Car", "template": "Cars/Car_01", "position": [0, 0, 5] },
+//       { "name": "Tower", "static": true, "components": [ { "type": "MeshRenderer" } ] },
 //       { "name": "Loose", "parent": "Canvas/Panel" } ] }
 //
 // A template file holds one object under "object". Field values follow the field's kind;
@@ -22,6 +23,7 @@
 // changes the copy's object at that path the same way (it may rename it with "name", and
 // holds "child" entries of its own), any other child entry is a new child.
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>

@@ -16,7 +16,8 @@ void Camera::Describe(Fields<Camera>& f) {
       .Field("farClipPlane", &Camera::farClipPlane)
       .Field("backgroundColor", &Camera::backgroundColor)
       .Field("orthographic", &Camera::orthographic)
-      .Field("orthographicSize", &Camera::orthographicSize);
+      .Field("orthographicSize", &Camera::orthographicSize)
+      .Field("cullDistance", &Camera::cullDistance);
 }
 
 void Camera::OnAwake() { RenderSystem::Of(object().scene()); }

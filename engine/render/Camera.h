@@ -25,6 +25,10 @@ class Camera : public Component {
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
   bool orthographic = false;
   float orthographicSize = 5;  // half the view's height in world units
+  // Renderers farther than this from the camera are not drawn (metres; 0: only the far plane
+  // limits the view). Unlike the far plane it keeps the depth precision and the look of what is
+  // near; a street-level camera in a city sets it to what fog or the skyline hide anyway.
+  float cullDistance = 0;
 
   static void Describe(Fields<Camera>& f);
   void OnAwake() override;

@@ -9,10 +9,24 @@ void MeshRenderer::Describe(Fields<MeshRenderer>& f) {
   // "materials" is how designers usually name the list; both names set the sources.
   f.Field("mesh", &MeshRenderer::mesh)
       .Field("sharedMaterials", &MeshRenderer::sharedMaterials)
-      .Field("materials", &MeshRenderer::sharedMaterials);
+      .Field("materials", &MeshRenderer::sharedMaterials)
+      .Field("cullDistance", &MeshRenderer::cullDistance);
 }
 
-void MeshRenderer::OnAwake() { RenderSystem::Of(object().scene()); }
+void MeshRenderer::OnAwake() { RenderSystem::Of(object().scene()).Track(this); }
+void MeshRenderer::OnEnable() { Restyle(); }
+void MeshRenderer::OnDisable() { Restyle(); }
+void MeshRenderer::OnDestroy() {
+  if (index_.system) index_.system->Untrack(this);
+}
+void MeshRenderer::Restyle() {
+  if (index_.system) index_.system->Restyle(this);
+}
+
+void MeshRenderer::SetMesh(std::shared_ptr<const Mesh> m) {
+  customMesh_ = std::move(m);
+  Restyle();
+}
 
 std::shared_ptr<const Mesh> MeshRenderer::meshData() const {
   return customMesh_ ? customMesh_ : Mesh::Primitive(mesh);
@@ -38,6 +52,7 @@ const std::vector<std::shared_ptr<Material>>& MeshRenderer::materials() {
     if (own_[i] && ownSources_[i] == src.get()) continue;
     own_[i] = src ? src->Clone(src->name + " (Instance)") : nullptr;
     ownSources_[i] = src.get();
+    Restyle();
   }
   return own_;
 }
@@ -52,6 +67,7 @@ void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> m) {
     sharedMaterials.push_back(std::move(m));
   else
     sharedMaterials.front() = std::move(m);
+  Restyle();
 }
 
 void MeshRenderer::SetMaterials(std::vector<std::shared_ptr<Material>> own) {
@@ -59,6 +75,7 @@ void MeshRenderer::SetMaterials(std::vector<std::shared_ptr<Material>> own) {
   ownSources_.clear();
   for (auto& m : own) ownSources_.push_back(m.get());
   own_ = std::move(own);
+  Restyle();
 }
 
 std::shared_ptr<Material> MeshRenderer::DrawMaterial(size_t i) const {

@@ -20,16 +20,22 @@ class MeshRenderer : public Component {
  public:
   std::string mesh = "box";  // "box", "cylinder", "sphere", "plane", "quad"
   std::vector<std::shared_ptr<Material>> sharedMaterials;
+  // Beyond this distance from the camera the renderer is not drawn (metres; 0: no limit of its
+  // own). Small props use it so a city's far streets cost nothing.
+  float cullDistance = 0;
 
   static void Describe(Fields<MeshRenderer>& f);
   void OnAwake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
 
   // The mesh drawn: the one set by code, else the primitive named by `mesh` (null if unknown).
   std::shared_ptr<const Mesh> meshData() const;
   // The same without a shared pointer's count, for per-frame checks; the primitive named by
   // `mesh` is looked up only when the name changes.
   const Mesh* meshPointer() const;
-  void SetMesh(std::shared_ptr<const Mesh> m) { customMesh_ = std::move(m); }
+  void SetMesh(std::shared_ptr<const Mesh> m);
 
   const std::vector<std::shared_ptr<Material>>& materials();
   std::shared_ptr<Material> material();  // the first of materials(); null when there is none
@@ -52,6 +58,20 @@ class MeshRenderer : public Component {
   void SetVisible(bool v) { visible_ = v; }
 
  private:
+  friend class RenderSystem;
+  void Restyle();  // tells the render system that what this renderer draws changed
+  // Where the render system keeps this renderer: its state, its place in the system's list of
+  // that state (or in its static chunk), its leaf in the tree of moving renderers.
+  struct IndexState {
+    class RenderSystem* system = nullptr;
+    uint8_t kind = 0;  // RenderSystem::Kind
+    int place = -1;
+    int leaf = -1;
+    int chunk = -1;
+    int visibleSlot = -1;
+    uint64_t seenAt = 0;  // the visibility check that last found it in view
+  };
+  IndexState index_;
   std::shared_ptr<const Mesh> customMesh_;
   std::vector<std::shared_ptr<Material>> own_;
   std::vector<const Material*> ownSources_;  // which shared material each copy was made from

@@ -1,7 +1,6 @@
 #include "engine/backend/sdl/GlRenderer.h"
 
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,9 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/StaticBatch.h"
+#include "engine/render/ViewVolume.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/DrawList.h"
 #include "engine/ui/TextMetrics.h"
@@ -25,7 +27,9 @@ namespace engine {
 namespace {
 
 // Per instance: the model matrix (locations 3-6), the normal matrix (7-9) and the colour (10),
-// so that every object sharing a mesh and a texture goes out in one instanced draw.
+// so that every object sharing a mesh and a texture goes out in one instanced draw. Lambert
+// lighting from one directional light plus ambient, worked out per vertex: the software
+// rasteriser pays per pixel, and our meshes are flat-sided or finely divided.
 const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -34,35 +38,51 @@ layout(location = 3) in mat4 iModel;
 layout(location = 7) in mat3 iNormal;
 layout(location = 10) in vec4 iColor;
 uniform mat4 uViewProj;
-out vec3 vNormal;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
 out vec2 vUv;
-out vec4 vColor;
+out vec4 vShade;
 void main() {
-  vNormal = iNormal * aNormal;
+  vec3 n = normalize(iNormal * aNormal);
+  float diffuse = max(dot(n, -uLightDir), 0.0);
+  vShade = vec4(iColor.rgb * (uAmbient + uLightColor * diffuse), iColor.a);
   vUv = aUv;
-  vColor = iColor;
   gl_Position = uViewProj * (iModel * vec4(aPosition, 1.0));
 }
 )";
 
-// Lambert lighting from one directional light plus ambient.
-const char* kLitFragment = R"(#version 330 core
-in vec3 vNormal;
+// The scene and the UI both end here: the colour the vertex stage worked out, times the
+// texture for what has one. Built twice, with TEXTURED and without (most materials and widgets
+// have no texture, and skip the fetch).
+const char* kShadeFragment = R"(
 in vec2 vUv;
-in vec4 vColor;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
+in vec4 vShade;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
-  vec3 n = normalize(vNormal);
-  float diffuse = max(dot(n, -uLightDir), 0.0);
-  vec4 base = vColor * texture(uTex, vUv);
-  fragColor = vec4(base.rgb * (uAmbient + uLightColor * diffuse), base.a);
+#ifdef TEXTURED
+  fragColor = vShade * texture(uTex, vUv);
+#else
+  fragColor = vShade;
+#endif
 }
 )";
 
+// The UI: Dear ImGui's vertices (pixel position, uv, packed colour) in a top-left pixel space.
+const char* kUiVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vShade;
+void main() {
+  vUv = aUv;
+  vShade = aColor;
+  gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
 const char* kFlatVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
@@ -80,9 +100,10 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-GLuint Compile(GLenum kind, const char* src) {
+GLuint Compile(GLenum kind, const char* src, const char* prefix = "") {
   GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &src, nullptr);
+  const char* parts[] = {prefix, src};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -94,8 +115,8 @@ GLuint Compile(GLenum kind, const char* src) {
   return s;
 }
 
-GLuint Link(const char* vs, const char* fs) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs);
+GLuint Link(const char* vs, const char* fs, const char* fsPrefix = "") {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs), f = Compile(GL_FRAGMENT_SHADER, fs, fsPrefix);
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
@@ -130,16 +151,25 @@ ImFont* LoadFont() {
   return io.Fonts->AddFontDefault();
 }
 
+// kShadeFragment with or without its texture.
+GLuint LinkShaded(const char* vs, bool textured) {
+  return Link(vs, kShadeFragment, textured ? "#version 330 core\n#define TEXTURED\n" : "#version 330 core\n");
+}
+
 }  // namespace
 
 GlRenderer::GlRenderer() {
-  litProgram_ = Link(kLitVertex, kLitFragment);
-  lit_.viewProj = glGetUniformLocation(litProgram_, "uViewProj");
-  lit_.lightDir = glGetUniformLocation(litProgram_, "uLightDir");
-  lit_.lightColor = glGetUniformLocation(litProgram_, "uLightColor");
-  lit_.ambient = glGetUniformLocation(litProgram_, "uAmbient");
-  lit_.tex = glGetUniformLocation(litProgram_, "uTex");
+  for (int textured = 0; textured < 2; ++textured) {
+    LitProgram& p = lit_[textured];
+    p.program = LinkShaded(kLitVertex, textured != 0);
+    p.viewProj = glGetUniformLocation(p.program, "uViewProj");
+    p.lightDir = glGetUniformLocation(p.program, "uLightDir");
+    p.lightColor = glGetUniformLocation(p.program, "uLightColor");
+    p.ambient = glGetUniformLocation(p.program, "uAmbient");
+    p.tex = glGetUniformLocation(p.program, "uTex");
+  }
   flatProgram_ = Link(kFlatVertex, kFlatFragment);
+  defaultMaterial_ = std::make_shared<Material>("Default-Material", Color(0.8f, 0.8f, 0.8f, 1));
   flat_.viewProj = glGetUniformLocation(flatProgram_, "uViewProj");
 
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -165,14 +195,45 @@ GlRenderer::GlRenderer() {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // no imgui.ini next to the game
   io.LogFilename = nullptr;
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;  // we draw with a base vertex
   font_ = LoadFont();
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  unsigned char* pixels = nullptr;
+  int fw = 0, fh = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &fw, &fh);
+  glGenTextures(1, &fontTex_);
+  glBindTexture(GL_TEXTURE_2D, fontTex_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fw, fh, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTex_)));
+
+  ui_.program = LinkShaded(kUiVertex, true);
+  ui_.screen = glGetUniformLocation(ui_.program, "uScreen");
+  ui_.tex = glGetUniformLocation(ui_.program, "uTex");
+  glGenVertexArrays(1, &uiVao_);
+  glGenBuffers(1, &uiVbo_);
+  glGenBuffers(1, &uiIbo_);
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+  glBindVertexArray(0);
 }
 
 GlRenderer::~GlRenderer() {
   ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
-  ImGui_ImplOpenGL3_Shutdown();
   ImGui::DestroyContext(static_cast<ImGuiContext*>(imgui_));
+  glDeleteTextures(1, &fontTex_);
+  glDeleteProgram(ui_.program);
+  glDeleteVertexArrays(1, &uiVao_);
+  glDeleteBuffers(1, &uiVbo_);
+  glDeleteBuffers(1, &uiIbo_);
   for (auto& [_, m] : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
@@ -186,38 +247,14 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &instanceVbo_);
   glDeleteVertexArrays(1, &particleVao_);
   glDeleteBuffers(1, &particleVbo_);
-  glDeleteProgram(litProgram_);
+  for (const LitProgram& p : lit_) glDeleteProgram(p.program);
   glDeleteProgram(flatProgram_);
-  if (fbo_) glDeleteFramebuffers(1, &fbo_);
-  if (colorRb_) glDeleteRenderbuffers(1, &colorRb_);
-  if (depthRb_) glDeleteRenderbuffers(1, &depthRb_);
-}
-
-void GlRenderer::EnsureTarget(int w, int h) {
-  if (fbo_ && w == targetW_ && h == targetH_) return;
-  if (!fbo_) {
-    glGenFramebuffers(1, &fbo_);
-    glGenRenderbuffers(1, &colorRb_);
-    glGenRenderbuffers(1, &depthRb_);
-  }
-  glBindRenderbuffer(GL_RENDERBUFFER, colorRb_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-  glBindRenderbuffer(GL_RENDERBUFFER, depthRb_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorRb_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depthRb_);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    Log::Error("The off-screen frame target is incomplete");
-  targetW_ = w;
-  targetH_ = h;
 }
 
 void GlRenderer::DrawFrame(Scene* scene, const DrawList& ui, int width, int height, float dt) {
   width = std::max(1, width);
   height = std::max(1, height);
-  EnsureTarget(width, height);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   if (scene) {
     DrawScene(*scene, width, height);
@@ -307,22 +344,26 @@ void GlRenderer::Sweep() {
 }
 
 namespace {
-// Roughly how many pixels tall a box looks from the camera: its bounding sphere's diameter.
-float ProjectedPixels(const Camera& cam, const Mat4& view, const Bounds& box, int screenHeight) {
-  float diameter = glm::length(box.size());
+// Roughly how many pixels tall something of this diameter looks at this depth from the camera.
+float PixelsAt(const Camera& cam, float diameter, float depth, int screenHeight) {
   float viewHeight;
   if (cam.orthographic) {
     viewHeight = 2 * cam.orthographicSize;
   } else {
-    float depth = (view * Vec4(box.center(), 1)).z - diameter * 0.5f;
     if (depth <= cam.nearClipPlane) return 1e9f;  // the camera is at or inside it
     viewHeight = 2 * depth * std::tan(glm::radians(cam.fieldOfView) * 0.5f);
   }
   return diameter / std::max(viewHeight, 1e-6f) * float(screenHeight);
 }
+// The same for a box: its bounding sphere's diameter at its nearest depth.
+float ProjectedPixels(const Camera& cam, const Mat4& view, const Bounds& box, int screenHeight) {
+  const float diameter = glm::length(box.size());
+  return PixelsAt(cam, diameter, (view * Vec4(box.center(), 1)).z - diameter * 0.5f, screenHeight);
+}
 }  // namespace
 
 void GlRenderer::DrawScene(Scene& scene, int, int height) {
+  drawCalls_ = 0;
   Camera* cam = Camera::main();
   Color bg = cam ? cam->backgroundColor : Color::Black();
   glClearColor(bg.r, bg.g, bg.b, 1);
@@ -339,23 +380,20 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   }
   const Color amb = RenderSettings::ambientLight;
 
-  struct Item {
-    GpuMesh* mesh;
-    SubMesh range;
-    GLuint tex;
-    bool mirrored;
-    float depth;
-    Instance inst;
-  };
-  std::vector<Item> opaque, transparent;
-  static const auto kDefault = std::make_shared<Material>("Default-Material", Color(0.8f, 0.8f, 0.8f, 1));
-  for (Component* c : scene.ComponentsOfKind<MeshRenderer>()) {
-    if (!c->isActiveAndEnabled()) continue;
-    auto* r = static_cast<MeshRenderer*>(c);
+  // What is in view, from the scene's index: moving renderers one by one, static ones by chunk.
+  RenderSystem& index = RenderSystem::Of(scene);
+  index.Sync();
+  const ViewVolume volume = ViewVolume::FromMatrix(viewProj, cam->transform().position(), cam->cullDistance);
+  index.Query(volume, inView_, chunksInView_);
+
+  merged_.clear();
+  opaque_.clear();
+  transparent_.clear();
+  auto add = [&](std::vector<Item>& solid, const Item& it, float alpha) { (alpha < 0.999f ? transparent_ : solid).push_back(it); };
+  for (MeshRenderer* r : inView_) {
     auto mesh = r->meshData();
     if (!mesh || mesh->indices.empty()) continue;
-    const Bounds box = r->bounds();
-    if (!Camera::IsVisible(box, viewProj)) continue;
+    const Bounds box = r->BoundsOf(*mesh);
     Instance inst;
     inst.model = r->transform().localToWorldMatrix();
     if (mesh->coarse && ProjectedPixels(*cam, view, box, height) < mesh->coarseBelowPixels) mesh = mesh->coarse;
@@ -365,23 +403,55 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
     const float depth = (view * inst.model[3]).z;
     size_t slots = std::max<size_t>(1, std::min(mesh->subMeshCount(), r->sharedMaterials.size()));
     for (size_t i = 0; i < slots; ++i) {
-      auto mat = r->sharedMaterials.empty() ? kDefault : r->DrawMaterial(i);
+      auto mat = r->sharedMaterials.empty() ? defaultMaterial_ : r->DrawMaterial(i);
       if (!mat) continue;
       Color c = mat->color();
       inst.color = {c.r, c.g, c.b, c.a};
-      Item it{g, mesh->subMesh(i), TextureHandle(mat->mainTexture), mirrored, depth, inst};
-      (c.a < 0.999f ? transparent : opaque).push_back(it);
+      add(opaque_, Item{g, mesh->subMesh(i), TextureHandle(mat->mainTexture), mirrored, depth, inst}, c.a);
+    }
+  }
+  // Static chunks near to far, so that the depth test spares the shading of what lies behind.
+  std::sort(chunksInView_.begin(), chunksInView_.end(),
+            [](const RenderSystem::ChunkInView& a, const RenderSystem::ChunkInView& b) { return a.distance < b.distance; });
+  for (const auto& in : chunksInView_) {
+    for (const StaticBatch& b : in.chunk->Batches()) {
+      if ((!in.inside || b.cullDistance > 0) && !volume.Sees(b.bounds, b.cullDistance)) continue;
+      const auto& mat = b.material ? b.material : defaultMaterial_;
+      const Color c = mat->color();
+      const GLuint tex = TextureHandle(mat->mainTexture);
+      if (b.merged) {
+        if (b.merged->indices.empty()) continue;
+        Instance inst{Mat4(1), glm::mat3(1), {c.r, c.g, c.b, c.a}};
+        add(merged_, Item{Upload(b.merged), b.merged->subMesh(0), tex, false, (view * Vec4(b.bounds.center(), 1)).z, inst}, c.a);
+        continue;
+      }
+      std::shared_ptr<const Mesh> mesh = b.mesh;
+      SubMesh range = b.subMesh;
+      if (mesh->coarse && PixelsAt(*cam, b.largest, in.distance, height) < mesh->coarseBelowPixels &&
+          mesh->coarse->subMeshCount() == mesh->subMeshCount()) {
+        // Every pose is at least this far: the coarse version stands for all of them.
+        size_t slot = 0;
+        while (slot + 1 < mesh->subMeshCount() && mesh->subMesh(slot).firstIndex != range.firstIndex) ++slot;
+        mesh = mesh->coarse;
+        range = mesh->subMesh(slot);
+      }
+      GpuMesh* g = Upload(mesh);
+      for (const Mat4& pose : b.poses) {
+        Instance inst{pose, glm::transpose(glm::inverse(glm::mat3(pose))), {c.r, c.g, c.b, c.a}};
+        add(opaque_, Item{g, range, tex, b.mirrored, (view * pose[3]).z, inst}, c.a);
+      }
     }
   }
   // Opaque objects go in groups of the same mesh, range, texture and winding; transparent ones
   // one by one from far to near so that blending sees what lies behind.
   auto key = [](const Item& i) { return std::tuple(i.mesh->vao, i.range.firstIndex, i.range.indexCount, i.tex, i.mirrored); };
-  std::sort(opaque.begin(), opaque.end(), [&](const Item& a, const Item& b) { return key(a) < key(b); });
-  std::sort(transparent.begin(), transparent.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  std::sort(opaque_.begin(), opaque_.end(), [&](const Item& a, const Item& b) { return key(a) < key(b); });
+  std::sort(transparent_.begin(), transparent_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
 
   instances_.clear();
-  for (const auto& it : opaque) instances_.push_back(it.inst);
-  for (const auto& it : transparent) instances_.push_back(it.inst);
+  for (const auto& it : merged_) instances_.push_back(it.inst);
+  for (const auto& it : opaque_) instances_.push_back(it.inst);
+  for (const auto& it : transparent_) instances_.push_back(it.inst);
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
   if (instances_.size() > instanceCapacity_) {
     // Grows by doubling, so the buffer is re-made only a few times in a run.
@@ -391,12 +461,15 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   if (!instances_.empty())
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances_.size() * sizeof(Instance)), instances_.data());
 
-  glUseProgram(litProgram_);
-  glUniformMatrix4fv(lit_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-  glUniform3f(lit_.lightDir, lightDir.x, lightDir.y, lightDir.z);
-  glUniform3f(lit_.lightColor, lightColor.x, lightColor.y, lightColor.z);
-  glUniform3f(lit_.ambient, amb.r, amb.g, amb.b);
-  glUniform1i(lit_.tex, 0);
+  for (const LitProgram& p : lit_) {
+    glUseProgram(p.program);
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3f(p.lightDir, lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(p.lightColor, lightColor.x, lightColor.y, lightColor.z);
+    glUniform3f(p.ambient, amb.r, amb.g, amb.b);
+    glUniform1i(p.tex, 0);
+  }
+  GLuint usedProgram = lit_[1].program;
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -405,8 +478,7 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   glDisable(GL_SCISSOR_TEST);
 
   GLuint boundTex = 0;
-  // Draws items [first, first + count), which share mesh, range, texture and winding, from
-  // instance slot `slot` on.
+  // Draws `count` items sharing mesh, range, texture and winding, from instance slot `slot` on.
   auto draw = [&](const Item& it, size_t slot, size_t count) {
     glBindVertexArray(it.mesh->vao);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
@@ -420,24 +492,28 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                           reinterpret_cast<void*>(base + offsetof(Instance, color)));
     if (it.tex != boundTex) glBindTexture(GL_TEXTURE_2D, boundTex = it.tex);
+    if (GLuint p = lit_[it.tex != whiteTex_].program; p != usedProgram) glUseProgram(usedProgram = p);
     // Our triangles wind clockwise on screen when seen from the front (the view is left-handed);
     // a mirroring scale flips that.
     glFrontFace(it.mirrored ? GL_CCW : GL_CW);
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(it.range.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(size_t(it.range.firstIndex) * sizeof(uint32_t)), GLsizei(count));
+    ++drawCalls_;
   };
   glDisable(GL_BLEND);
-  for (size_t i = 0; i < opaque.size();) {
+  for (size_t i = 0; i < merged_.size(); ++i) draw(merged_[i], i, 1);
+  for (size_t i = 0; i < opaque_.size();) {
     size_t j = i + 1;
-    while (j < opaque.size() && key(opaque[j]) == key(opaque[i])) ++j;
-    draw(opaque[i], i, j - i);
+    while (j < opaque_.size() && key(opaque_[j]) == key(opaque_[i])) ++j;
+    draw(opaque_[i], merged_.size() + i, j - i);
     i = j;
   }
-  if (!transparent.empty()) {
+  if (!transparent_.empty()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (size_t i = 0; i < transparent.size(); ++i) draw(transparent[i], opaque.size() + i, 1);
+    const size_t first = merged_.size() + opaque_.size();
+    for (size_t i = 0; i < transparent_.size(); ++i) draw(transparent_[i], first + i, 1);
     glDepthMask(GL_TRUE);
   }
   glBindVertexArray(0);
@@ -487,7 +563,6 @@ void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float dt) {
   io.DisplaySize = ImVec2(float(width), float(height));
   io.DisplayFramebufferScale = ImVec2(1, 1);
   io.DeltaTime = std::max(dt, 1e-4f);
-  ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   dl->Flags &= ~(ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AntiAliasedLines);  // crisp widget edges
@@ -505,6 +580,8 @@ void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float dt) {
         const Vec2 a = c.uvMin, b = c.uvMax;
         dl->AddImageQuad(id, tl, tr, br, bl, ImVec2(a.x, b.y), ImVec2(b.x, b.y), ImVec2(b.x, a.y), ImVec2(a.x, a.y), col);
       } else {
+        // On the font atlas's white pixel, like text: quads and labels then share draw calls,
+        // each of which costs the software driver more than the pixels it fills.
         dl->AddQuadFilled(tl, tr, br, bl, col);
       }
     } else if (!c.text.empty() && c.color.a > 0) {
@@ -545,23 +622,58 @@ void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float dt) {
     if (c.clip) dl->PopClipRect();
   }
   ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  DrawImGui(ImGui::GetDrawData(), width, height);
 }
 
-void GlRenderer::BlitToWindow(int width, int height) {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, targetW_, targetH_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+void GlRenderer::DrawImGui(const ImDrawData* data, int width, int height) {
+  if (!data || data->CmdListsCount == 0) return;
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_SCISSOR_TEST);
+  // One program for every widget; state changes per command cost the software driver more on
+  // the main thread than the pixels they would spare.
+  glUseProgram(ui_.program);
+  glUniform2f(ui_.screen, float(width), float(height));
+  glUniform1i(ui_.tex, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(uiVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
+  GLuint bound = 0;
+  for (int n = 0; n < data->CmdListsCount; ++n) {
+    const ImDrawList* list = data->CmdLists[n];
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list->VtxBuffer.Size * int(sizeof(ImDrawVert))), list->VtxBuffer.Data, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list->IdxBuffer.Size * int(sizeof(ImDrawIdx))), list->IdxBuffer.Data,
+                 GL_STREAM_DRAW);
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.UserCallback || cmd.ElemCount == 0) continue;
+      const ImVec4 clip = cmd.ClipRect;  // pixels, top left origin
+      const int x0 = std::max(0, int(clip.x)), y0 = std::max(0, int(clip.y));
+      const int x1 = std::min(width, int(std::ceil(clip.z))), y1 = std::min(height, int(std::ceil(clip.w)));
+      if (x1 <= x0 || y1 <= y0) continue;
+      glScissor(x0, height - y1, x1 - x0, y1 - y0);
+      const auto tex = GLuint(reinterpret_cast<intptr_t>(cmd.GetTexID()));
+      if (tex != bound) glBindTexture(GL_TEXTURE_2D, bound = tex);
+      glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(cmd.ElemCount), sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                               reinterpret_cast<void*>(size_t(cmd.IdxOffset) * sizeof(ImDrawIdx)), GLint(cmd.VtxOffset));
+    }
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
 }
 
-std::shared_ptr<Texture> GlRenderer::ReadFrame() const {
-  if (!fbo_) return nullptr;
-  auto t = std::make_shared<Texture>(targetW_, targetH_, Color::Black());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, targetW_, targetH_, GL_RGBA, GL_UNSIGNED_BYTE, t->mutableRgba().data());
+std::shared_ptr<Texture> GlRenderer::ReadFrame(int width, int height) const {
+  width = std::max(1, width);
+  height = std::max(1, height);
+  auto t = std::make_shared<Texture>(width, height, Color::Black());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, t->mutableRgba().data());
   t->name = "frame";
   return t;
 }

@@ -1,7 +1,9 @@
 #pragma once
-// Draws a frame into an off-screen colour+depth target: the main camera's view of the scene
-// (lit primitives, particles), then the UI draw list through Dear ImGui's draw lists. The target
-// outlives the frame, so the last frame can be read back at any time and copied to the window.
+// Draws a frame straight into the window's back buffer: the main camera's view of the scene
+// (what the render system's index finds in view: moving renderers instanced by mesh, static
+// chunks as their merged batches; particles), then the UI draw list: Dear ImGui lays out text
+// and makes the vertices, a small program of ours draws them.
+// A frame is read back from the back buffer before it is swapped to the screen.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -9,13 +11,17 @@
 
 #include "engine/backend/sdl/Gl.h"
 #include "engine/core/Math.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderSystem.h"
 
 struct ImFont;
+struct ImDrawData;
 
 namespace engine {
 
+class Material;
+class MeshRenderer;
 class Texture;
-class Mesh;
 class Scene;
 struct DrawList;
 
@@ -25,9 +31,10 @@ class GlRenderer {
   ~GlRenderer();
 
   void DrawFrame(Scene* scene, const DrawList& ui, int width, int height, float dt);
-  // Copies the last frame to the window's framebuffer.
-  void BlitToWindow(int width, int height);
-  std::shared_ptr<Texture> ReadFrame() const;
+  // The back buffer as drawn so far (call before the swap), rows bottom-up.
+  std::shared_ptr<Texture> ReadFrame(int width, int height) const;
+  // Draws counted in the last frame's scene pass (tests and benches).
+  size_t lastDrawCalls() const { return drawCalls_; }
 
  private:
   struct GpuMesh {
@@ -44,29 +51,49 @@ class GlRenderer {
     std::weak_ptr<Texture> texture;
     GLuint handle = 0;
   };
+  // One mesh range to draw with one instance's pose and colour.
+  struct Item {
+    GpuMesh* mesh;
+    SubMesh range;
+    GLuint tex;
+    bool mirrored;
+    float depth;
+    Instance inst;
+  };
 
-  void EnsureTarget(int width, int height);
   void DrawScene(Scene& scene, int width, int height);
   void DrawParticles(Scene& scene, const Mat4& viewProj, const Vec3& camRight, const Vec3& camUp);
   void DrawUi(const DrawList& ui, int width, int height, float dt);
+  void DrawImGui(const ImDrawData* data, int width, int height);
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   GLuint TextureHandle(const std::shared_ptr<Texture>& tex);
   void Sweep();
 
-  GLuint fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
-  int targetW_ = 0, targetH_ = 0;
-
-  GLuint litProgram_ = 0, flatProgram_ = 0;
-  struct {
-    GLint viewProj, lightDir, lightColor, ambient, tex;
-  } lit_{};
+  struct LitProgram {
+    GLuint program = 0;
+    GLint viewProj = -1, lightDir = -1, lightColor = -1, ambient = -1, tex = -1;
+  };
+  LitProgram lit_[2];  // untextured, textured
+  GLuint flatProgram_ = 0;
   GLuint instanceVbo_ = 0;
   size_t instanceCapacity_ = 0;  // instances
   std::vector<Instance> instances_;
+  std::vector<Item> merged_, opaque_, transparent_;  // this frame's, kept for their memory
+  std::vector<MeshRenderer*> inView_;
+  std::vector<RenderSystem::ChunkInView> chunksInView_;
+  std::shared_ptr<Material> defaultMaterial_;
+  size_t drawCalls_ = 0;
   struct {
     GLint viewProj;
   } flat_{};
   GLuint whiteTex_ = 0;
+  // The UI: Dear ImGui makes the vertices (text layout, glyphs), we draw them.
+  struct UiProgram {
+    GLuint program = 0;
+    GLint screen = -1, tex = -1;
+  };
+  UiProgram ui_;
+  GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0, fontTex_ = 0;
   GLuint particleVao_ = 0, particleVbo_ = 0;
   size_t particleCapacity_ = 0;  // floats
   std::vector<float> particleScratch_;

@@ -38,6 +38,7 @@ struct SdlBackend::Impl {
   double lastPresent = 0;
   double nextFrameAt = 0;
   uint64_t frames = 0;
+  float lastDt = 1.0f / 60.0f;
   int drawW = 0, drawH = 0;
   std::map<SDL_FingerID, int> fingers;  // SDL's finger ids to small, reusable numbers
   std::map<SDL_JoystickID, SDL_GameController*> pads;
@@ -364,8 +365,8 @@ void SdlBackend::Present(Engine& e) {
   double now = impl_->Now();
   float dt = impl_->frames ? float(now - impl_->lastPresent) : 1.0f / 60.0f;
   impl_->lastPresent = now;
+  impl_->lastDt = dt;
   impl_->renderer->DrawFrame(&e.activeScene(), FrameDrawList(), impl_->drawW, impl_->drawH, dt);
-  impl_->renderer->BlitToWindow(impl_->drawW, impl_->drawH);
   SDL_GL_SwapWindow(impl_->window);
   ++impl_->frames;
 
@@ -386,8 +387,15 @@ void SdlBackend::Present(Engine& e) {
 }
 
 std::shared_ptr<Texture> SdlBackend::ReadFrame() const {
+  if (!impl_->frames) return nullptr;
+  // The frame is drawn straight into the back buffer, whose content is gone once swapped: draw
+  // the last frame's scene and UI again into it and read it before any swap. The screen keeps
+  // showing the presented frame; the next frame draws over the back buffer anyway.
   SDL_GL_MakeCurrent(impl_->window, impl_->gl);
-  return impl_->renderer->ReadFrame();
+  impl_->RefreshSize();
+  Scene* scene = Engine::TryGet() ? &Engine::Get().activeScene() : nullptr;
+  impl_->renderer->DrawFrame(scene, FrameDrawList(), impl_->drawW, impl_->drawH, impl_->lastDt);
+  return impl_->renderer->ReadFrame(impl_->drawW, impl_->drawH);
 }
 
 bool SdlBackend::Screenshot(const std::string& path) const {

@@ -38,7 +38,8 @@ class SdlBackend : public Backend {
   double RealSeconds() override;
   bool headless() const override { return false; }
 
-  // The last drawn frame, rows bottom-up.
+  // The last presented frame, drawn again into the back buffer and read before any swap, rows
+  // bottom-up; null before the first frame.
   std::shared_ptr<Texture> ReadFrame() const;
   // Writes the last drawn frame as a PNG. The path must end in ".png" and its folder must exist.
   bool Screenshot(const std::string& path) const;

@@ -1,0 +1,332 @@
+// The render system's index: the box tree, view volumes, culling through the index against a
+// renderer-by-renderer check, static chunks and their batches, the static flag in scene files.
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "engine/core/SceneFile.h"
+#include "engine/render/BoxTree.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/StaticBatch.h"
+#include "engine/render/ViewVolume.h"
+#include "tests/support/TestSupport.h"
+
+using namespace engine;
+
+namespace {
+
+Bounds Box(Vec3 centre, Vec3 half) { return {centre - half, centre + half}; }
+
+// ---- the tree ----------------------------------------------------------------------------
+
+std::set<uintptr_t> TreeHits(const BoxTree& t, const Bounds& region) {
+  std::set<uintptr_t> hits;
+  t.Query(
+      [&](const Bounds& b) {
+        if (!b.Intersects(region)) return Overlap::Outside;
+        const bool inside = glm::all(glm::lessThanEqual(region.min, b.min)) && glm::all(glm::lessThanEqual(b.max, region.max));
+        return inside ? Overlap::Inside : Overlap::Partial;
+      },
+      [&](uintptr_t item, bool) { hits.insert(item); });
+  return hits;
+}
+
+TEST(BoxTree, FindsWhatABruteForceSearchFindsThroughInsertsMovesAndRemovals) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> pos(-200, 200), half(0.2f, 6);
+  BoxTree tree;
+  struct Item {
+    int leaf;
+    Bounds box;
+  };
+  std::vector<Item> items;
+  auto randomBox = [&] { return Box({pos(rng), pos(rng) * 0.1f, pos(rng)}, {half(rng), half(rng), half(rng)}); };
+  for (int step = 0; step < 3000; ++step) {
+    const int op = int(rng() % 10);
+    if (op < 5 || items.empty()) {
+      Bounds b = randomBox();
+      items.push_back({tree.Insert(b, items.size(), 0.5f), b});
+    } else if (op < 8) {
+      Item& it = items[rng() % items.size()];
+      it.box = Box(it.box.center() + Vec3(pos(rng), 0, pos(rng)) * 0.02f, it.box.extents());
+      tree.Move(it.leaf, it.box, 0.5f);
+    } else {
+      const size_t i = rng() % items.size();
+      tree.Remove(items[i].leaf);
+      items[i] = items.back();
+      items.pop_back();
+      // Items are numbered by their place: renumber the one that moved into this place.
+      if (i < items.size()) {
+        tree.Remove(items[i].leaf);
+        items[i].leaf = tree.Insert(items[i].box, i, 0.5f);
+      }
+    }
+    if (step % 250 != 0) continue;
+    ASSERT_TRUE(tree.Valid()) << "at step " << step;
+    ASSERT_EQ(tree.size(), items.size());
+    for (int q = 0; q < 20; ++q) {
+      const Bounds region = Box({pos(rng), 0, pos(rng)}, {30, 30, 30});
+      std::set<uintptr_t> want;
+      for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].box.Intersects(region)) want.insert(i);
+      // The tree answers by stored (grown) boxes: it finds at least every true hit, and every
+      // extra one lies within the margin.
+      const auto got = TreeHits(tree, region);
+      for (uintptr_t w : want) ASSERT_TRUE(got.count(w)) << "missed item " << w << " at step " << step;
+      const Bounds grown{region.min - Vec3(0.5f), region.max + Vec3(0.5f)};
+      for (uintptr_t g : got) ASSERT_TRUE(items[g].box.Intersects(grown)) << "item " << g << " is nowhere near";
+    }
+  }
+  // Balanced: a few thousand boxes in some tens of levels at most.
+  EXPECT_LT(tree.height(), 40);
+}
+
+TEST(BoxTree, SmallMovesStayInTheirGrownBoxAndLargeOnesReStoreTheLeaf) {
+  BoxTree tree;
+  const int leaf = tree.Insert(Box({0, 0, 0}, {1, 1, 1}), 42, 1.0f);
+  tree.Move(leaf, Box({0.5f, 0, 0}, {1, 1, 1}), 1.0f);
+  EXPECT_EQ(tree.reinserts(), 0u);
+  tree.Move(leaf, Box({5, 0, 0}, {1, 1, 1}), 1.0f);
+  EXPECT_EQ(tree.reinserts(), 1u);
+  EXPECT_EQ(tree.item(leaf), 42u);
+  EXPECT_EQ(TreeHits(tree, Box({5, 0, 0}, {0.1f, 0.1f, 0.1f})), std::set<uintptr_t>{42});
+  EXPECT_TRUE(TreeHits(tree, Box({0, 0, 0}, {0.1f, 0.1f, 0.1f})).empty());
+  tree.Remove(leaf);
+  EXPECT_EQ(tree.size(), 0u);
+  EXPECT_TRUE(tree.Valid());
+}
+
+// ---- view volumes --------------------------------------------------------------------------
+
+TEST(ViewVolume, ClassifiesBoxesAgainstThePlanesAndTheCullDistances) {
+  // Looking down +z from the origin, 90 degrees each way, near 1, far 100.
+  const Mat4 proj = glm::perspectiveLH_NO(glm::radians(90.0f), 1.0f, 1.0f, 100.0f);
+  const ViewVolume v = ViewVolume::FromMatrix(proj, {0, 0, 0}, 60);
+  struct Case {
+    const char* what;
+    Bounds box;
+    float own;
+    Overlap want;
+  } cases[] = {
+      {"ahead, wholly in", Box({0, 0, 20}, {1, 1, 1}), 0, Overlap::Inside},
+      {"behind the eye", Box({0, 0, -20}, {1, 1, 1}), 0, Overlap::Outside},
+      {"across the right edge", Box({20, 0, 20}, {1, 1, 1}), 0, Overlap::Partial},
+      {"beyond the right edge", Box({23, 0, 20}, {1, 1, 1}), 0, Overlap::Outside},
+      {"beyond the camera's cull distance", Box({0, 0, 70}, {1, 1, 1}), 0, Overlap::Outside},
+      {"across the cull distance", Box({0, 0, 60}, {1, 1, 1}), 0, Overlap::Partial},
+      {"beyond its own shorter cull distance", Box({0, 0, 40}, {1, 1, 1}), 30, Overlap::Outside},
+      {"its own longer one does not reach further", Box({0, 0, 70}, {1, 1, 1}), 500, Overlap::Outside},
+      {"around the eye", Box({0, 0, 0}, {5, 5, 5}), 0, Overlap::Partial},
+  };
+  for (const auto& c : cases) EXPECT_EQ(v.Classify(c.box, c.own), c.want) << c.what;
+  // The planes agree with the camera's own corner test.
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> p(-120, 120);
+  for (int i = 0; i < 500; ++i) {
+    const Bounds b = Box({p(rng), p(rng), p(rng)}, {2, 2, 2});
+    EXPECT_EQ(ViewVolume::FromMatrix(proj, {0, 0, 0}).Sees(b), Camera::IsVisible(b, proj)) << i;
+  }
+}
+
+// ---- culling in a scene --------------------------------------------------------------------
+
+class SceneIndex : public testsupport::EngineTest {
+ protected:
+  void Register() override {
+    EngineTest::Register();
+    SceneManager::Register("Next", testsupport::UnusedBuildIndex(), [](Scene& s) {
+      Object* o = s.CreateObject("Main Camera");
+      o->SetTag("MainCamera");
+      o->AddComponent<Camera>();
+      o->transform().SetPosition({0, 0, -10});
+    });
+  }
+  Camera* MakeCamera(Vec3 at, Vec3 lookAt) {
+    Object* o = scene().CreateObject("Main Camera");
+    o->SetTag("MainCamera");
+    auto* c = o->AddComponent<Camera>();
+    o->transform().SetPosition(at);
+    o->transform().LookAt(lookAt);
+    return c;
+  }
+  MeshRenderer* MakeBox(const std::string& name, Vec3 at, bool isStatic, float cull = 0) {
+    Object* o = scene().CreateObject(name);
+    o->SetStatic(isStatic);
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->cullDistance = cull;
+    o->transform().SetPosition(at);
+    return r;
+  }
+  // What a renderer-by-renderer check finds in the main camera's view.
+  static bool SeenOneByOne(MeshRenderer* r) {
+    Camera* cam = Camera::main();
+    if (!cam || !r->isActiveAndEnabled() || !r->meshPointer()) return false;
+    return ViewVolume::Of(*cam).Sees(r->bounds(), r->cullDistance);
+  }
+};
+
+TEST_F(SceneIndex, VisibilityThroughTheIndexMatchesCheckingEveryRenderer) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> p(-300, 300);
+  std::vector<MeshRenderer*> all;
+  for (int i = 0; i < 1500; ++i) {
+    const bool isStatic = i % 3 != 0;
+    const float cull = i % 7 == 0 ? 80.0f : 0.0f;
+    all.push_back(MakeBox("Box " + std::to_string(i), {p(rng), p(rng) * 0.05f, p(rng)}, isStatic, cull));
+  }
+  for (int i = 0; i < 1500; i += 50) all[size_t(i)]->SetEnabled(false);
+  for (int i = 25; i < 1500; i += 50) all[size_t(i)]->object().SetActive(false);
+  Camera* cam = MakeCamera({0, 2, 0}, {0, 2, 10});
+  cam->cullDistance = 200;
+  for (int pose = 0; pose < 12; ++pose) {
+    cam->transform().SetPosition({p(rng) * 0.5f, 2, p(rng) * 0.5f});
+    cam->transform().SetEulerAngles({0, float(pose * 30), 0});
+    // Moving boxes move; static ones stay.
+    for (size_t i = 0; i < all.size(); i += 3)
+      all[i]->transform().SetPosition(all[i]->transform().position() + Vec3(p(rng) * 0.05f, 0, p(rng) * 0.05f));
+    RunFrames(1);
+    int seen = 0;
+    for (MeshRenderer* r : all) {
+      ASSERT_EQ(r->isVisible(), SeenOneByOne(r)) << r->name() << " with the camera at pose " << pose;
+      seen += r->isVisible();
+    }
+    EXPECT_GT(seen, 0) << "pose " << pose;
+  }
+  auto& index = RenderSystem::Of(scene());
+  EXPECT_EQ(index.staticCount(), 1000u);
+  EXPECT_EQ(index.movingCount(), 500u);
+}
+
+TEST_F(SceneIndex, RenderersThatLeaveTheSceneLeaveTheIndexAndSurvivorsOfALoadStayInIt) {
+  MakeCamera({0, 0, -10}, {0, 0, 0});
+  MeshRenderer* keep = MakeBox("Kept", {0, 0, 0}, false);
+  MeshRenderer* gone = MakeBox("Gone", {1, 0, 0}, false);
+  MeshRenderer* goneStatic = MakeBox("Gone static", {-1, 0, 0}, true);
+  RunFrames(1);
+  ASSERT_TRUE(gone->isVisible());
+  ASSERT_TRUE(goneStatic->isVisible());
+  Destroy(&gone->object());
+  Destroy(goneStatic);
+  RunFrames(2);  // freed at the first frame's end: the index must not touch them after
+  auto& index = RenderSystem::Of(scene());
+  EXPECT_EQ(index.movingCount(), 1u);
+  EXPECT_EQ(index.staticCount(), 0u);
+
+  DontDestroyOnLoad(&keep->object());
+  SceneManager::LoadScene("Next");
+  keep->SetVisible(false);
+  RunFrames(1);
+  EXPECT_TRUE(keep->isVisible()) << "the surviving renderer is in the new scene's index";
+  EXPECT_EQ(RenderSystem::Of(scene()).movingCount(), 1u);
+}
+
+TEST_F(SceneIndex, StaticRenderersGoIntoChunksOfTheGroundAndTheirBatchesFollowChanges) {
+  MakeCamera({0, 5, -20}, {0, 0, 0});
+  auto red = std::make_shared<Material>("Red", Color(1, 0, 0, 1)), blue = std::make_shared<Material>("Blue", Color(0, 0, 1, 1));
+  std::vector<MeshRenderer*> near;
+  for (int i = 0; i < 4; ++i) {
+    near.push_back(MakeBox("Near " + std::to_string(i), {float(i) * 3, 0, 5}, true));
+    near.back()->sharedMaterials = {i % 2 ? blue : red};
+  }
+  MeshRenderer* lamp = MakeBox("Lamp", {2, 0, 8}, true, 50);
+  lamp->mesh = "sphere";
+  lamp->sharedMaterials = {red};
+  MeshRenderer* far = MakeBox("Far", {200, 0, 5}, true);
+  MeshRenderer* mirrored = MakeBox("Mirrored", {6, 0, 10}, true);
+  mirrored->transform().SetLocalScale({-1, 1, 1});
+  mirrored->sharedMaterials = {blue};
+  // Set static after its renderer woke: what counts is the flag when the index places it.
+  MeshRenderer* late = MakeBox("Late", {9, 0, 5}, false);
+  late->object().SetStatic(true);
+  late->sharedMaterials = {red};
+  RunFrames(1);
+
+  auto& index = RenderSystem::Of(scene());
+  EXPECT_EQ(index.staticCount(), 8u);
+  EXPECT_EQ(index.chunkCount(), 2u);
+  const StaticChunk* chunk = index.ChunkOf(*near[0]);
+  ASSERT_TRUE(chunk);
+  EXPECT_EQ(chunk, index.ChunkOf(*late));
+  EXPECT_NE(chunk, index.ChunkOf(*far));
+  EXPECT_EQ(chunk->x, 0);
+  EXPECT_EQ(index.ChunkOf(*far)->x, 3);
+
+  // Red boxes (two and the late one) in one merged batch, blue ones (one of them mirrored) in
+  // another, the sphere instanced.
+  auto batches = chunk->Batches();
+  ASSERT_EQ(batches.size(), 3u);
+  const StaticBatch* redBoxes = nullptr;
+  const StaticBatch* blueBoxes = nullptr;
+  const StaticBatch* spheres = nullptr;
+  for (const auto& b : batches) {
+    if (b.merged && b.material == red) redBoxes = &b;
+    if (b.merged && b.material == blue) blueBoxes = &b;
+    if (!b.merged) spheres = &b;
+  }
+  ASSERT_TRUE(redBoxes && blueBoxes && spheres);
+  const size_t boxVertices = Mesh::Primitive("box")->vertices.size();
+  EXPECT_EQ(redBoxes->renderers, 3u);
+  EXPECT_EQ(redBoxes->merged->vertices.size(), 3 * boxVertices);
+  EXPECT_EQ(blueBoxes->renderers, 3u);
+  EXPECT_EQ(spheres->poses.size(), 1u);
+  EXPECT_EQ(spheres->cullDistance, 50);
+  EXPECT_EQ(spheres->mesh, Mesh::Primitive("sphere"));
+  // Merged vertices are in world space: the red boxes span x from -0.5 to 9.5.
+  EXPECT_FLOAT_EQ(redBoxes->bounds.min.x, -0.5f);
+  EXPECT_FLOAT_EQ(redBoxes->bounds.max.x, 9.5f);
+  EXPECT_FLOAT_EQ(redBoxes->merged->bounds().max.x, 9.5f);
+  // Every merged triangle keeps its front towards its normal, the mirrored box's too.
+  for (const StaticBatch* b : {redBoxes, blueBoxes}) {
+    const Mesh& m = *b->merged;
+    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+      const Vertex &a = m.vertices[m.indices[t]], &v1 = m.vertices[m.indices[t + 1]], &v2 = m.vertices[m.indices[t + 2]];
+      const Vec3 face = glm::cross(v1.position - a.position, v2.position - a.position);
+      ASSERT_GT(glm::dot(face, a.normal), 0) << b->material->name << " triangle " << t / 3;
+    }
+  }
+
+  // A disabled member leaves the batches; enabled again it is back.
+  const uint64_t before = chunk->version();
+  near[0]->SetEnabled(false);
+  EXPECT_GT(chunk->version(), before);
+  size_t redVertices = 0;
+  for (const auto& b : chunk->Batches())
+    if (b.merged && b.material == red) redVertices = b.merged->vertices.size();
+  EXPECT_EQ(redVertices, 2 * boxVertices);
+  near[0]->SetEnabled(true);
+  for (const auto& b : chunk->Batches())
+    if (b.merged && b.material == red) redVertices = b.merged->vertices.size();
+  EXPECT_EQ(redVertices, 3 * boxVertices);
+  // Its own material copy moves a renderer into a batch of its own.
+  near[0]->material()->SetColor(Color(0, 1, 0, 1));
+  EXPECT_EQ(chunk->Batches().size(), 4u);
+}
+
+TEST_F(SceneIndex, SceneFilesMarkObjectsStaticOneByOne) {
+  SceneFileDesc desc = ParseSceneText(R"({"name": "Town", "objects": [
+      {"name": "Tower", "static": true, "components": [{"type": "MeshRenderer"}],
+       "children": [{"name": "Flag", "components": [{"type": "MeshRenderer"}]}]},
+      {"name": "Bus", "static": false, "components": [{"type": "MeshRenderer"}]}]})",
+                                      "town.json");
+  BuildObjects(desc.objects, scene(), nullptr, desc.file);
+  RunFrames(1);
+  Object* tower = scene().Find("Tower");
+  ASSERT_TRUE(tower);
+  EXPECT_TRUE(tower->isStatic());
+  EXPECT_FALSE(scene().FindByPath("Tower/Flag")->isStatic()) << "children inherit nothing";
+  EXPECT_FALSE(scene().Find("Bus")->isStatic());
+  auto& index = RenderSystem::Of(scene());
+  EXPECT_EQ(index.staticCount(), 1u);
+  EXPECT_EQ(index.movingCount(), 2u);
+
+  try {
+    ParseSceneText(R"({"name": "Bad", "objects": [{"name": "Tower", "static": "yes"}]})", "bad.json");
+    ADD_FAILURE() << "a static that is not a flag is refused";
+  } catch (const SceneFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("field 'static': expected a flag"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
