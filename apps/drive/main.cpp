@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <filesystem>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -23,7 +24,10 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/SceneFlow.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/ScriptHooks.h"
 #include "engine/core/SqlitePreferences.h"
 #include "game/Boot.h"
 #include "platform/ads/AdNetwork.h"
@@ -44,17 +48,12 @@ struct Options {
 
 // A run is at most a day, simulated or real: a longer one is a typo, and beyond that the frame
 // count of a headless run stops fitting its counters. Checked on the text, before CLI11 converts
-// it, so that nan, inf and 2.5 frames are refused rather than passed through.
-constexpr double kMaxRunSeconds = 86400;
-constexpr long kMaxRunFrames = 5184000;  // a day of 1/60 s frames
-
+// it, by the parser the script steps use, so nan, inf, 0x10, ' 5' and 2.5 frames are refused
+// alike rather than passed through.
 CLI::Validator SecondsCheck() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        char* end = nullptr;
-        double v = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0' || !std::isfinite(v) || v < 0 || v > kMaxRunSeconds)
-          return "seconds are a number from 0 to 86400, got '" + text + "'";
+        if (!engine::ParseRunSeconds(text)) return "seconds are a number from 0 to 86400, got '" + text + "'";
         return "";
       },
       "SECONDS");
@@ -63,14 +62,34 @@ CLI::Validator SecondsCheck() {
 CLI::Validator FramesCheck() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        char* end = nullptr;
-        errno = 0;
-        long v = std::strtol(text.c_str(), &end, 10);
-        if (text.empty() || *end != '\0' || errno == ERANGE || v < 0 || v > kMaxRunFrames)
-          return "frames are a whole number from 0 to 5184000, got '" + text + "'";
+        if (!engine::ParseRunFrames(text)) return "frames are a whole number from 0 to 5184000, got '" + text + "'";
         return "";
       },
       "FRAMES");
+}
+
+// A profile is a file: SQLite's special names would give a profile that saves nowhere.
+CLI::Validator ProfileCheck() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::string why = engine::SpecialProfileName(text);
+        return why.empty() ? "" : "not a profile file: " + why;
+      },
+      "PATH");
+}
+
+// An input file (a script, ad settings): a regular file, so a FIFO or a device is refused at
+// once rather than waited on or read without end.
+CLI::Validator InputFileCheck() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::error_code ec;
+        auto st = std::filesystem::status(text, ec);
+        if (ec || !std::filesystem::exists(st)) return "no file " + text;
+        if (!std::filesystem::is_regular_file(st)) return text + " is not a regular file";
+        return "";
+      },
+      "FILE");
 }
 
 std::string StartScene(const std::string& asked) {
@@ -136,11 +155,11 @@ int main(int argc, char** argv) {
   app.add_option("--seconds", o.seconds, "Stop after this many seconds (at most a day)")->check(SecondsCheck());
   app.add_option("--frames", o.frames, "Stop after this many frames (at most a day's worth)")->check(FramesCheck());
   app.add_option("--scene", o.scene, "Start in this registered scene instead of the entry scene");
-  app.add_option("--profile", o.profile, "The player profile file");
+  app.add_option("--profile", o.profile, "The player profile file")->check(ProfileCheck());
   app.add_option("--screenshot", o.screenshot, "After the run, write the window's picture to this PNG");
-  app.add_option("--script", o.script, "Run a scripted scenario (see docs/scripts.md)")->check(CLI::ExistingFile);
+  app.add_option("--script", o.script, "Run a scripted scenario (see docs/scripts.md)")->check(InputFileCheck());
   app.add_option("--ads", o.ads, "Ad network settings laid over assets/ads/network.json (fill, latency, failures)")
-      ->check(CLI::ExistingFile);
+      ->check(InputFileCheck());
   auto* profileCmd = app.add_subcommand("profile", "Look at or change a profile: dump | get KEY | set KEY KIND VALUE");
   profileCmd->fallthrough();  // --profile may come after the subcommand
   profileCmd->add_option("args", o.profileArgs, "dump, get KEY, or set KEY int|float|text|color VALUE")->required();
@@ -153,8 +172,20 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (profileCmd->parsed()) {
+    // Reading a profile makes nothing, not even the folder it would live in.
+    bool reads = !o.profileArgs.empty() && o.profileArgs[0] != "set";
+    const std::string path = o.profile.empty() ? engine::SqlitePreferences::DefaultPath(!reads) : o.profile;
+    return RunProfileCommand(o.profileArgs, path, std::cout, std::cerr);
+  }
+  // Without its designer data the game would start the engine's demo and look fine.
+  std::error_code assetsError;
+  if (!std::filesystem::is_directory(engine::Resources::AssetDir(), assetsError)) {
+    std::fprintf(stderr, "the assets folder %s is missing; set DRIVE_ASSETS to where the game's assets are\n",
+                 engine::Resources::AssetDir().c_str());
+    return 2;
+  }
   const std::string profilePath = o.profile.empty() ? engine::SqlitePreferences::DefaultPath() : o.profile;
-  if (profileCmd->parsed()) return RunProfileCommand(o.profileArgs, profilePath, std::cout, std::cerr);
 
   engine::Engine e;
   e.SetPreferences(std::make_unique<engine::SqlitePreferences>(profilePath));
@@ -185,7 +216,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "--screenshot needs a window, and none could be opened\n");
     return 2;
   }
-  engine::SceneManager::LoadScene(scene);
+  // Built now, so a start scene that fails to build stops the start like an unknown one.
+  if (!e.scenes().Switch(scene)) {
+    std::fprintf(stderr, "the scene '%s' could not be built (the error above says why)\n", scene.c_str());
+    return 2;
+  }
   // The engine saves the profile as it goes, after the scenes' last OnDestroy.
   return window ? RunWindow(e, *window, o) : RunHeadless(e, o);
 }
