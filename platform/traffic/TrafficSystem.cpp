@@ -177,7 +177,7 @@ void TrafficCar::OnPhysicsStep() {
 void TrafficSystem::Describe(engine::Fields<TrafficSystem>& f) {
   f.Field("playerTransform", &TrafficSystem::playerTransform)
       .Field("nodes", &TrafficSystem::nodes)
-      .Field("carCount", &TrafficSystem::carCount)
+      .FieldInRange("carCount", &TrafficSystem::carCount, 0, kMaxCarCount)
       .Field("spawnMinDistance", &TrafficSystem::spawnMinDistance)
       .Field("spawnMaxDistance", &TrafficSystem::spawnMaxDistance)
       .Field("despawnDistance", &TrafficSystem::despawnDistance)
@@ -219,7 +219,7 @@ void TrafficSystem::StartTraffic() {
   const auto graph = Graph();
   if (graph.empty()) return;
   engine::Scene& s = object().scene();
-  for (int i = 0; i < carCount; ++i) {
+  for (int i = 0; i < std::min(carCount, kMaxCarCount); ++i) {
     CarBuild build;
     build.name = "Traffic Car " + std::to_string(i + 1);
     build.paint = kPaints[size_t(i) % std::size(kPaints)];
