@@ -12,12 +12,13 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "platform/vehicle/MobileControls.h"
+#include "game/shell/Wallet.h"
 
 namespace game {
 
 class GarageController;
 
-class UIController : public engine::Component {
+class UIController : public engine::Component, public NoMoneyNotice {
  public:
   static constexpr float kMusicVolume = 0.35f;
 
@@ -49,7 +50,7 @@ class UIController : public engine::Component {
   void ShowLeaderboards(std::string leaderboardID) { (void)leaderboardID; }
   void ToggleMusic(bool musicToggle);
   void ShowDaily();
-  void ShowNoMoney();
+  void ShowNoMoney() override;
   void ShowTos();
   void ShowHideSettings();
   void ToggleAdsChanged(bool change) { (void)change; }

@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/shell/ProfileKeys.h"
 
 namespace game {
 
@@ -22,10 +23,13 @@ engine::Preferences* Prefs(const char* what, const std::string& key) {
   return nullptr;
 }
 
-std::mt19937& Rng() {
-  static std::mt19937 rng{std::random_device{}()};
-  return rng;
-}
+// The generator of a fresh profile's random paints: the engine's, so a seed set by one test or
+// replay never carries into the next engine.
+struct ProfileRandom {
+  std::mt19937 rng{std::random_device{}()};
+};
+
+std::mt19937& Rng() { return engine::Engine::Get().Service<ProfileRandom>().rng; }
 
 // Uniform on [0, 1] with both ends reachable: a grid of 2^24 + 1 exact floats.
 float Random01Inclusive() {
@@ -158,36 +162,33 @@ engine::Color ProfileStore::DecodeColor(const std::string& key, const std::strin
 }
 
 void ProfileStore::FirstTimeInit() {
-  WriteInt("money", 10000);
-  WriteInt("first_time_init", 1);
-  WriteInt("selected_car_id", 0);
-  WriteColor("pait_car_0", RandomColor());
+  WriteInt(keys::kMoney, 10000);
+  WriteInt(keys::kFirstTimeInit, 1);
+  WriteInt(keys::kSelectedCarId, 0);
+  WriteColor(keys::PaintCar(0), RandomColor());
   for (int id = 1; id < kCarCount; ++id) {
-    std::string n = std::to_string(id);
-    WriteInt("bought_car_" + n, 1);  // 1 = locked
-    WriteColor("pait_car_" + n, RandomColor());
-    WriteInt("speed_stage_car_" + n, 0);
-    WriteInt("acceleration_stage_car_" + n, 0);
-    WriteInt("handling_stage_car_" + n, 0);
-    WriteInt("braking_stage_car_" + n, 0);
-    WriteInt("nitro_stage_car_" + n, 0);
+    WriteInt(keys::BoughtCar(id), 1);  // 1 = locked
+    WriteColor(keys::PaintCar(id), RandomColor());
+    for (const char* stage : {keys::kSpeedStagePrefix, keys::kAccelerationStagePrefix, keys::kHandlingStagePrefix,
+                              keys::kBrakingStagePrefix, keys::kNitroStagePrefix})
+      WriteInt(keys::PerItem(stage, id), 0);
   }
-  WriteInt("wheel_set_0", 1);
+  WriteInt(keys::WheelSet(0), 1);
 }
 
 void ProfileStore::RunMigration() {
-  WriteFloat("km", 0.0f);
-  WriteInt("special_update_0", 1);
+  WriteFloat(keys::kKilometres, 0.0f);
+  WriteInt(keys::kSpecialUpdate0, 1);
 }
 
 bool ProfileStore::InitialiseIfFresh() {
-  if (ReadInt("first_time_init") != 0) return false;
+  if (ReadInt(keys::kFirstTimeInit) != 0) return false;
   FirstTimeInit();
   return true;
 }
 
 bool ProfileStore::MigrateIfNeeded() {
-  if (ReadInt("special_update_0") != 0) return false;
+  if (ReadInt(keys::kSpecialUpdate0) != 0) return false;
   RunMigration();
   return true;
 }
