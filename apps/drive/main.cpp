@@ -62,7 +62,9 @@ CLI::Validator SecondsCheck() {
 CLI::Validator FramesCheck() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        if (!engine::ParseRunFrames(text)) return "frames are a whole number from 0 to 5184000, got '" + text + "'";
+        std::optional<int64_t> frames = engine::ParseRunFrames(text);
+        if (!frames) return "frames are a whole number from 0 to 5184000, got '" + text + "'";
+        text = std::to_string(*frames);  // "1e3" is a whole number too; CLI11 reads the digits
         return "";
       },
       "FRAMES");
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
   Options o;
   app.add_flag("--headless", o.headless, "Run without a window, on a simulated clock");
   app.add_option("--seconds", o.seconds, "Stop after this many seconds (at most a day)")->check(SecondsCheck());
-  app.add_option("--frames", o.frames, "Stop after this many frames (at most a day's worth)")->check(FramesCheck());
+  app.add_option("--frames", o.frames, "Stop after this many frames (at most a day's worth)")->transform(FramesCheck());
   app.add_option("--scene", o.scene, "Start in this registered scene instead of the entry scene");
   app.add_option("--profile", o.profile, "The player profile file")->check(ProfileCheck());
   app.add_option("--screenshot", o.screenshot, "After the run, write the window's picture to this PNG");

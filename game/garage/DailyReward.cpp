@@ -127,6 +127,9 @@ void DailyRewardOrvo::Restart() {
     ProfileStore::WriteInt(keys::kCurrentDayReward, -1);
     ProfileStore::WriteText(keys::kLastRewarded, "");
     currentDay = 0;
+    nextRewardTime = 0;
+    for (size_t i = 0; i < dailyRewardsUI.size(); ++i)
+      if (dailyRewardsUI[i]) dailyRewardsUI[i]->ChangeState(i == 0 ? 2 : 1);
   }
   if (!claimed) return;  // never claimed: the current tile is claimable now
   last = std::chrono::duration_cast<seconds>(claimed->time_since_epoch()).count() + kDaySeconds;
