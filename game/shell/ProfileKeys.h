@@ -15,7 +15,8 @@ enum class Kind { Int, Float, Text, Color };
 struct Key {
   const char* name;     // for a per-car or per-wheel-set key, the prefix before the number
   Kind kind;
-  const char* initial;  // a fresh profile's value as `drive profile set` writes it; "" when absent
+  const char* initial;  // a fresh profile's value as `drive profile get` prints it; "" when absent or
+                        // random; for per-item keys, the value of the items other than the first
   bool perItem;         // the name is a prefix of "<prefix><id>"
 };
 
@@ -65,7 +66,7 @@ inline constexpr std::array kAll = {
     Key{kSelectedCarId, Kind::Int, "0", false},
     Key{kCarColor, Kind::Color, "", false},
     Key{kPlayerName, Kind::Text, "", false},
-    Key{kNoBanner, Kind::Int, "", false},
+    Key{kNoBanner, Kind::Int, "1", false},
     Key{kGameMode, Kind::Text, "", false},
     Key{kDesertMapLocked, Kind::Int, "", false},
     Key{kTestDriveId, Kind::Int, "", false},

@@ -13,9 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto t = DailyRewardOrvo::ParseStamp(text);
   if (!t) return 0;
   const auto since = t->time_since_epoch();
-  // Far from the clock's ends: a day and more can be added and subtracted without overflow.
+  // Far from the clock's ends: the next claim, a day later, and its countdown still fit.
   if (since < std::chrono::system_clock::duration::zero() ||
-      since > std::chrono::system_clock::duration::max() / 2)
+      since > std::chrono::system_clock::duration::max() - std::chrono::hours(48))
     std::abort();
   if (DailyRewardOrvo::ParseStamp(DailyRewardOrvo::FormatStamp(*t)) == std::nullopt) std::abort();
   (void)DailyRewardOrvo::FormatSpan(std::chrono::duration_cast<std::chrono::seconds>(since));

@@ -312,6 +312,17 @@ TEST_F(ProfileFile, UnusableFileIsMovedAsideAndAFreshProfileStarts) {
 // A sound database that is not a profile is another program's file: the game plays on without
 // saving and never moves or changes it.
 TEST_F(ProfileFile, AnotherProgramsDatabaseIsRefusedAndLeftAlone) {
+  // Ours say they are ours.
+  { SqlitePreferences(path).SetInt("money", 1); }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* id = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &id, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(id), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int64(id, 0), 0x44525631);
+  sqlite3_finalize(id);
+  sqlite3_close(db);
+
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"no profile table", "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);"},
       {"another application id",
