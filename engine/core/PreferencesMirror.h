@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -22,6 +23,8 @@ class PreferencesMirror {
   using Map = std::unordered_map<std::string, Entry>;
   using Item = Map::value_type;  // the key and its entry
 
+  PreferencesMirror() { map_.reserve(1024); }  // a game's profile holds a few hundred keys
+
   const Entry* Find(const std::string& key) const {
     auto it = map_.find(key);
     return it == map_.end() ? nullptr : &it->second;
@@ -29,7 +32,8 @@ class PreferencesMirror {
   // A value read from the file: it replaces any earlier row of the same key and is not dirty.
   void Load(const std::string& key, Value v) { map_[key] = Entry{std::move(v), false}; }
   // The entry when the value changed (a float compares by its bits, so -0 and NaN count), else null.
-  Item* Set(const std::string& key, Value v);
+  template <class T>
+  Item* Set(const std::string& key, T&& v);
 
   // Entries changed since the last TakeDirty, in the order they first changed; clears the marks.
   template <class Fn>
@@ -69,15 +73,22 @@ class PreferencesMirror {
   std::vector<Item*> dirty_;
 };
 
-inline PreferencesMirror::Item* PreferencesMirror::Set(const std::string& key, Value v) {
+template <class T>
+PreferencesMirror::Item* PreferencesMirror::Set(const std::string& key, T&& v) {
+  using V = std::remove_cvref_t<T>;
   auto [it, added] = map_.try_emplace(key);
-  if (!added && it->second.value.index() == v.index()) {
-    const Value& old = it->second.value;
-    bool same = v.index() == 1 ? std::bit_cast<uint32_t>(std::get<1>(old)) == std::bit_cast<uint32_t>(std::get<1>(v))
-                               : old == v;
-    if (same) return nullptr;  // e.g. a flag written at every start
+  if (!added) {
+    // Compared in place, without making a Value: most writes repeat or replace one of a kind.
+    if (const V* old = std::get_if<V>(&it->second.value)) {
+      bool same;
+      if constexpr (std::is_same_v<V, float>)
+        same = std::bit_cast<uint32_t>(*old) == std::bit_cast<uint32_t>(v);
+      else
+        same = *old == v;
+      if (same) return nullptr;  // e.g. a flag written at every start
+    }
   }
-  it->second.value = std::move(v);
+  it->second.value = std::forward<T>(v);
   return &*it;
 }
 

@@ -74,7 +74,7 @@ void SqlitePreferences::SetText(const std::string& key, const std::string& v) { 
 
 template <class T>
 void SqlitePreferences::Set(const std::string& key, T v) {
-  PreferencesMirror::Item* changed = mirror_.Set(key, PreferencesMirror::Value(std::move(v)));
+  PreferencesMirror::Item* changed = mirror_.Set(key, std::move(v));
   // A key written many times in a frame is saved once, with its last value.
   if (changed && writer_) mirror_.Mark(*changed);
 }
