@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -15,7 +17,9 @@
 #include <vector>
 
 #include "game/ScriptHooks.h"
+#include "apps/drive/LogFile.h"
 #include "apps/drive/ProfileCommand.h"
+#include "apps/drive/Replay.h"
 #include "apps/drive/Window.h"
 #include "content/EngineDemo.h"
 #include "content/PhysicsDemo.h"
@@ -25,6 +29,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/RunRandom.h"
 #include "engine/core/SceneFlow.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/ScriptHooks.h"
@@ -43,6 +48,8 @@ struct Options {
   std::string screenshot;
   std::string script;
   std::string ads;
+  std::string record;
+  std::string replay;
   std::vector<std::string> profileArgs;
 };
 
@@ -100,8 +107,7 @@ std::string StartScene(const std::string& asked) {
   return entry.empty() ? "EngineDemo" : entry;
 }
 
-int RunHeadless(engine::Engine& e, const Options& o) {
-  engine::HeadlessRunner runner(e);
+int RunHeadless(engine::HeadlessRunner& runner, const Options& o) {
   if (!o.script.empty()) {
     auto hooks = game::MakeScriptHooks();
     engine::ScriptRunner script(runner, hooks.get());
@@ -148,10 +154,23 @@ int RunWindow(engine::Engine& e, drive::Window& window, const Options& o) {
   return 0;
 }
 
+// An installed game finds its designer data beside its binary (../share/drive/assets); a build
+// tree uses the source tree's. DRIVE_ASSETS, when set, wins over both.
+void UseInstalledAssets(const char* argv0) {
+  if (const char* env = std::getenv("DRIVE_ASSETS"); env && *env) return;
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = argv0;
+  std::filesystem::path installed = exe.parent_path() / DRIVE_INSTALLED_ASSETS;
+  if (std::filesystem::is_directory(installed, ec))
+    setenv("DRIVE_ASSETS", std::filesystem::weakly_canonical(installed, ec).c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"drive: an open-world car driving game"};
+  app.set_version_flag("--version", "drive " DRIVE_VERSION);
   Options o;
   app.add_flag("--headless", o.headless, "Run without a window, on a simulated clock");
   app.add_option("--seconds", o.seconds, "Stop after this many seconds (at most a day)")->check(SecondsCheck());
@@ -160,6 +179,9 @@ int main(int argc, char** argv) {
   app.add_option("--profile", o.profile, "The player profile file")->check(ProfileCheck());
   app.add_option("--screenshot", o.screenshot, "After the run, write the window's picture to this PNG");
   app.add_option("--script", o.script, "Run a scripted scenario (see docs/scripts.md)")->check(InputFileCheck());
+  app.add_option("--record", o.record, "Write the run's inputs and starting state to this file, to --replay it");
+  app.add_option("--replay", o.replay, "Play a file written by --record again, on a new profile, to the same end")
+      ->check(CLI::ExistingFile);
   app.add_option("--ads", o.ads, "Ad network settings laid over assets/ads/network.json (fill, latency, failures)")
       ->check(InputFileCheck());
   auto* profileCmd = app.add_subcommand("profile", "Look at or change a profile: dump | get KEY | set KEY KIND VALUE");
@@ -169,11 +191,14 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);
     return 2;
   }
 
+  UseInstalledAssets(argv[0]);
   if (profileCmd->parsed()) {
     // Reading a profile makes nothing, not even the folder it would live in.
     bool reads = !o.profileArgs.empty() && o.profileArgs[0] != "set";
@@ -187,10 +212,42 @@ int main(int argc, char** argv) {
                  engine::Resources::AssetDir().c_str());
     return 2;
   }
+  if (!o.replay.empty() && (!o.record.empty() || !o.script.empty() || !o.scene.empty() || !o.ads.empty())) {
+    std::fprintf(stderr, "--replay plays what the record holds: it takes no --record, --script, --scene or --ads\n");
+    return 2;
+  }
+  std::optional<engine::ReplayRecord> record;
+  drive::TempFolder replayFolder;
+  if (!o.replay.empty()) {
+    std::string error;
+    record = engine::ReadReplayFile(o.replay, &error);
+    if (!record) {
+      std::fprintf(stderr, "--replay: %s\n", error.c_str());
+      return 2;
+    }
+    // A replay starts from the recorded profile; it never plays on the player's own.
+    std::error_code ec;
+    if (!o.profile.empty() && std::filesystem::exists(o.profile, ec)) {
+      std::fprintf(stderr, "--replay plays on a new profile, and %s exists\n", o.profile.c_str());
+      return 2;
+    }
+    if (o.profile.empty()) o.profile = replayFolder.Path("profile.db");
+    if (!record->start.adSettings.empty()) {
+      o.ads = replayFolder.Path("ads.json");
+      std::ofstream(o.ads, std::ios::binary) << record->start.adSettings;
+    }
+    o.scene = record->start.scene;
+  }
+
   const std::string profilePath = o.profile.empty() ? engine::SqlitePreferences::DefaultPath() : o.profile;
 
+  drive::StartLogFile();
+  engine::Log::Info("drive " DRIVE_VERSION ", designer data in " + engine::Resources::AssetDir());
   engine::Engine e;
   e.SetPreferences(std::make_unique<engine::SqlitePreferences>(profilePath));
+  // The seed is drawn before anything draws from it, so a record holds it.
+  e.Service<engine::RunRandom>();
+  if (record) engine::Restore(record->start.profile, *e.preferences());
   game::RegisterAll();
   // The engine's demo scenes belong to the executable, not to the game.
   content::RegisterEngineDemo();
@@ -210,6 +267,16 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  std::unique_ptr<drive::Recorder> recorder;
+  if (!o.record.empty()) {
+    std::string error;
+    recorder = drive::Recorder::Start(e, o.record, scene, o.ads, &error);
+    if (!recorder) {
+      std::fprintf(stderr, "--record: %s\n", error.c_str());
+      return 2;
+    }
+  }
+
   std::unique_ptr<drive::Window> window;
   bool wantWindow = !o.headless && o.script.empty();
   if (wantWindow) window = drive::Window::Open(e);
@@ -218,11 +285,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "--screenshot needs a window, and none could be opened\n");
     return 2;
   }
+  if (record) return drive::PlayRecord(e, window.get(), *record, o.screenshot);
+  std::unique_ptr<engine::HeadlessRunner> runner;
+  if (!window) runner = std::make_unique<engine::HeadlessRunner>(e);
+  if (recorder) recorder->Attach(e);
   // Built now, so a start scene that fails to build stops the start like an unknown one.
   if (!e.scenes().Switch(scene)) {
     std::fprintf(stderr, "the scene '%s' could not be built (the error above says why)\n", scene.c_str());
     return 2;
   }
   // The engine saves the profile as it goes, after the scenes' last OnDestroy.
-  return window ? RunWindow(e, *window, o) : RunHeadless(e, o);
+  int code = window ? RunWindow(e, *window, o) : RunHeadless(*runner, o);
+  if (recorder) recorder->Finish(e);
+  return code;
 }

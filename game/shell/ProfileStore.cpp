@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunRandom.h"
 #include "game/shell/ProfileKeys.h"
 
 namespace game {
@@ -23,13 +24,7 @@ engine::Preferences* Prefs(const char* what, const std::string& key) {
   return nullptr;
 }
 
-// The generator of a fresh profile's random paints: the engine's, so a seed set by one test or
-// replay never carries into the next engine.
-struct ProfileRandom {
-  std::mt19937 rng{std::random_device{}()};
-};
-
-std::mt19937& Rng() { return engine::Engine::Get().Service<ProfileRandom>().rng; }
+std::mt19937& Rng() { return engine::RunRandom::Current().generator(); }
 
 // Uniform on [0, 1] with both ends reachable: a grid of 2^24 + 1 exact floats.
 float Random01Inclusive() {
