@@ -9,8 +9,10 @@
 #include "game/ads/Register.h"
 #include "game/events/Register.h"
 #include "game/garage/Register.h"
+#include "game/map/Register.h"
 #include "game/shell/Register.h"
 #include "platform/countdown/Register.h"
+#include "platform/navigator/Register.h"
 #include "platform/traffic/Register.h"
 #include "platform/vehicle/Register.h"
 
@@ -29,10 +31,12 @@ void RegisterGame() {
   platform::RegisterVehicleComponents();
   platform::RegisterCountdownComponents();
   platform::RegisterTrafficComponents();
+  platform::RegisterNavigatorComponents();
   RegisterShell();
   RegisterGarage();
   RegisterEvents();
   RegisterAds();
+  RegisterMap();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");

@@ -125,6 +125,11 @@ class Object : public Tracked {
   bool activeInHierarchy() const { return activeInHierarchy_ && IsAlive(); }
   void SetActive(bool on);
 
+  // Static objects never move after the scene loads ("static": true in a scene or template
+  // file); their renderers may be batched at load. Children inherit nothing.
+  bool isStatic() const { return static_; }
+  void SetStatic(bool s) { static_ = s; }
+
   // Hierarchy. Children keep their order; re-parenting keeps the world pose unless told not to.
   Object* parent() const { return parent_; }
   const std::vector<Object*>& children() const { return children_; }
@@ -183,6 +188,7 @@ class Object : public Tracked {
   std::string name_;
   std::string tag_ = "Untagged";
   bool activeSelf_ = true;
+  bool static_ = false;
   bool activeInHierarchy_ = true;
   bool persistent_ = false;
   Object* parent_ = nullptr;

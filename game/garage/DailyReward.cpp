@@ -12,6 +12,7 @@
 #include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
 #include "game/shell/Wallet.h"
+#include "platform/web/WebServices.h"
 
 namespace game {
 
@@ -195,6 +196,7 @@ void DailyRewardsOrvoUI::GetReward() {
   // The claim is made where the garage shows its wallet; without it nothing is claimed.
   if (!engine::FindObjectOfType<MoneySystemGarage>()) return;
   Wallet::Add(money);
+  platform::Achievements::Unlock("daily");
   ProfileStore::WriteInt(keys::kCurrentDayReward, DailyRewardOrvo::ClaimedIndex() + 1);
   ProfileStore::WriteText(keys::kLastRewarded, DailyRewardOrvo::FormatStamp(engine::WallClock::Current()));
   ChangeState(2);

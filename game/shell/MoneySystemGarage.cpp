@@ -35,7 +35,7 @@ void MoneySystemGarage::AddMoney(int32_t sum) { Wallet::Add(sum); }
 bool MoneySystemGarage::RemoveMoney(int32_t sum) {
   if (Wallet::Spend(sum)) return true;
   money = Wallet::Balance();
-  if (auto* notice = uc ? uc->GetComponent<NoMoneyNotice>() : nullptr) notice->ShowNoMoney();
+  if (auto* notice = uc ? uc->GetComponent<NoMoneyNotice>() : nullptr) notice->ShowNoMoneyFor(int64_t(sum) - money);
   return false;
 }
 

@@ -35,6 +35,10 @@ inline constexpr const char* kGameMode = "game_mode";
 inline constexpr const char* kDesertMapLocked = "desert_map_locked";
 inline constexpr const char* kTestDriveId = "testdriveid";
 inline constexpr const char* kTutorialEnded = "tutorial_ended";
+inline constexpr const char* kTutorialStepNumber = "tutorial_step_number";
+// Events: the winter lap race's records, in whole seconds.
+inline constexpr const char* kWinterBestLap = "winter_best_lap";
+inline constexpr const char* kWinterBestTime = "winter_best_time";
 // The daily bonus: the last tile claimed in this cycle (-1 or absent for none) and when.
 inline constexpr const char* kCurrentDayReward = "current_day_reward";
 inline constexpr const char* kLastRewarded = "last_rewarded";
@@ -71,6 +75,9 @@ inline constexpr std::array kAll = {
     Key{kDesertMapLocked, Kind::Int, "", false},
     Key{kTestDriveId, Kind::Int, "", false},
     Key{kTutorialEnded, Kind::Int, "", false},
+    Key{kTutorialStepNumber, Kind::Int, "", false},
+    Key{kWinterBestLap, Kind::Int, "", false},
+    Key{kWinterBestTime, Kind::Int, "", false},
     Key{kCurrentDayReward, Kind::Int, "", false},
     Key{kLastRewarded, Kind::Text, "", false},
     Key{kBoughtCarPrefix, Kind::Int, "1", true},

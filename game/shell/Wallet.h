@@ -15,7 +15,7 @@ namespace game {
 class NoMoneyNotice {
  public:
   virtual ~NoMoneyNotice() = default;
-  virtual void ShowNoMoney() = 0;
+  virtual void ShowNoMoneyFor(int64_t missing) = 0;  // how much the purchase lacks
 };
 
 class Wallet {
