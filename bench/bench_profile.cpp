@@ -1,7 +1,8 @@
-// The player profile: reads from the mirror, the odometer's write every frame, a burst of writes
-// in one frame (on the main thread alone, and until the writer has committed it), the longest
-// end of frame over many small frames, and bare SQLite doing the same writes with the same
-// settings (WAL, synchronous NORMAL), once one autocommit per write and once in one transaction.
+// The player profile: reads from the mirror, the odometer's frame paced as play paces it, a
+// burst of writes in one frame (on the main thread alone, and until the writer has committed
+// it), the longest end of frame over many small frames, and bare SQLite doing the same writes
+// with the same settings (WAL, synchronous NORMAL) and the same statements, in one transaction,
+// and once one autocommit per write.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/figures.h"
@@ -75,21 +77,31 @@ void BM_ProfileRead(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfileRead);
 
-// One frame of the odometer at 50 frames a second, as the main thread sees it: a write, two
-// reads, the end-of-frame commit.
+// One frame of the odometer as the main thread sees it (a write, two reads, the end-of-frame
+// commit), paced at 50 frames a second as in play: between frames the thread sleeps out the rest
+// of its 20 ms, so every frame pays the hand-over to a writer that went back to sleep, with cold
+// caches, rather than the few nanoseconds of frames run back to back. Only the frame's own work
+// is timed.
 void BM_OdometerFrame(benchmark::State& state) {
   GameProfile g("odometer.db");
+  using clock = std::chrono::steady_clock;
+  constexpr auto kFrame = std::chrono::milliseconds(20);
   float km = 0;
+  auto next = clock::now() + kFrame;
   for (auto _ : state) {
+    auto start = clock::now();
     km += 0.0004f;
     ProfileStore::WriteFloat("km", km);
     benchmark::DoNotOptimize(ProfileStore::ReadFloat("km"));
     benchmark::DoNotOptimize(ProfileStore::ReadFloat("last_refill_km"));
     g.prefs->Commit();
+    state.SetIterationTime(std::chrono::duration<double>(clock::now() - start).count());
+    std::this_thread::sleep_until(next);
+    next += kFrame;
   }
   g.prefs->Flush();
 }
-BENCHMARK(BM_OdometerFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OdometerFrame)->UseManualTime()->Iterations(250)->Unit(benchmark::kMicrosecond);
 
 // 10,000 writes in one frame and its end-of-frame commit, on the main thread: the writer's work
 // on them is left out of the time and finished before the next frame, while the main thread
@@ -122,10 +134,34 @@ struct BareDb {
     sqlite3_exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID",
                  nullptr, nullptr, nullptr);
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?1, ?2, ?3)", -1, &insert, nullptr);
+    // The store's own multi-row statement, as many rows a step as it binds.
+    std::string many = "INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?, ?, ?)";
+    for (int i = 1; i < kRows; ++i) many += ", (?, ?, ?)";
+    sqlite3_prepare_v2(db, many.c_str(), -1, &insertMany, nullptr);
   }
   ~BareDb() {
     sqlite3_finalize(insert);
+    sqlite3_finalize(insertMany);
     sqlite3_close(db);
+  }
+  static constexpr int kRows = engine::SqlitePreferencesWriter::kRowsPerStatement;
+  // keys[first, first + count) with value base + i, kRows rows a statement and the rest one by one.
+  bool WriteMany(const std::vector<std::string>& keys, int first, int count, int32_t base) {
+    int i = 0;
+    for (; i + kRows <= count; i += kRows) {
+      for (int r = 0; r < kRows; ++r) {
+        const std::string& key = keys[size_t(first + i + r)];
+        sqlite3_bind_text(insertMany, 3 * r + 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(insertMany, 3 * r + 2, 1);
+        sqlite3_bind_int(insertMany, 3 * r + 3, base + i + r);
+      }
+      int rc = sqlite3_step(insertMany);
+      sqlite3_reset(insertMany);
+      if (rc != SQLITE_DONE) return false;
+    }
+    for (; i < count; ++i)
+      if (!Write(keys[size_t(first + i)], base + i)) return false;
+    return true;
   }
   bool Write(const std::string& key, int value) {
     sqlite3_bind_text(insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -137,11 +173,14 @@ struct BareDb {
   }
   sqlite3* db = nullptr;
   sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* insertMany = nullptr;
 };
 
 // The same writes three ways, taken in turns within each iteration so that all three meet the
-// same load on the machine: ours until the writer has committed them, bare SQLite in one
-// transaction, and bare SQLite with one autocommit per write (fewer of them: each costs a commit).
+// same load on the machine: ours from the first write until the writer has committed them (the
+// main thread's part and the writer's), bare SQLite in one transaction with the same multi-row
+// statements ours uses, and bare SQLite with one autocommit per write (fewer of them: each costs
+// a commit).
 constexpr int kAutocommits = 1000;
 void BM_SameWrites(benchmark::State& state) {
   GameProfile g("same-writes.db");
@@ -165,8 +204,7 @@ void BM_SameWrites(benchmark::State& state) {
 
     start = clock::now();
     sqlite3_exec(transaction.db, "BEGIN", nullptr, nullptr, nullptr);
-    for (int i = 0; i < kBurst; ++i)
-      if (!transaction.Write(keys[i], round * kBurst + i)) state.SkipWithError(sqlite3_errmsg(transaction.db));
+    if (!transaction.WriteMany(keys, 0, kBurst, round * kBurst)) state.SkipWithError(sqlite3_errmsg(transaction.db));
     if (sqlite3_exec(transaction.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
       state.SkipWithError("commit failed");
     transactionNs += since(start);
@@ -213,15 +251,22 @@ const bool kFigures = [] {
   bench::Figure("profile.read_us", "us", "under 0.2", [](const bench::Results& r) {
     return bench::Get(r, "BM_ProfileRead").realNsPerIter / 2 / 1000;
   });
+  // The main thread's share of a write: setting it and handing it over at the frame's end.
   bench::Figure("profile.write_us", "us", "at most 0.1 on the main thread",
                 [](const bench::Results& r) { return PerWriteNs(r, "BM_BurstMainThread") / 1000; });
+  // A write until it is in the file: the main thread's share plus the writer's commit of it.
+  bench::Figure("profile.write_total_us", "us", "at most 1.1 x bare SQLite's write in one transaction",
+                [](const bench::Results& r) {
+                  return bench::Get(r, "BM_SameWrites/iterations:40").counters.at("ours_ns") / 1000;
+                });
   // Bare autocommit per write over ours per write, both until the value is in the file.
   bench::Figure("profile.speedup_vs_autocommit", "x", "at least 10", [](const bench::Results& r) {
     const auto& c = bench::Get(r, "BM_SameWrites/iterations:40").counters;
     return c.at("autocommit_ns") / c.at("ours_ns");
   });
-  // Ours per write over bare SQLite's in one transaction: what our layer adds.
-  bench::Figure("profile.overhead_ratio", "x", "at most 1.2", [](const bench::Results& r) {
+  // Ours per write over bare SQLite's with the same multi-row statements in one transaction:
+  // what our layer (mirror, hand-over, writer thread) adds to SQLite's own work.
+  bench::Figure("profile.overhead_ratio", "x", "at most 1.1", [](const bench::Results& r) {
     const auto& c = bench::Get(r, "BM_SameWrites/iterations:40").counters;
     return c.at("ours_ns") / c.at("transaction_ns");
   });
@@ -229,7 +274,7 @@ const bool kFigures = [] {
     return bench::Get(r, "BM_FrameStall/iterations:1").counters.at("longest_commit_ms");
   });
   bench::Figure("profile.odometer_frame_us", "us", "under 200, 1% of a 50 Hz frame", [](const bench::Results& r) {
-    return bench::Get(r, "BM_OdometerFrame").realNsPerIter / 1000;
+    return bench::Get(r, "BM_OdometerFrame/iterations:250/manual_time").realNsPerIter / 1000;
   });
   return true;
 }();

@@ -64,6 +64,9 @@ bool Opened(const engine::SqlitePreferences& prefs, std::ostream& err) {
   return false;
 }
 
+// dump and get read the file as it is: they never create, move or write anything.
+constexpr auto kRead = engine::ProfileAccess::Read;
+
 }  // namespace
 
 int RunProfileCommand(const std::vector<std::string>& args, const std::string& profilePath, std::ostream& out,
@@ -75,9 +78,13 @@ int RunProfileCommand(const std::vector<std::string>& args, const std::string& p
     return 2;
   }
   const std::string& verb = a[0];
+  if (std::string why = engine::SpecialProfileName(profilePath); !why.empty()) {
+    err << "not a profile file: " << why << "\n";
+    return 2;
+  }
 
   if (verb == "dump" && a.size() == 1) {
-    engine::SqlitePreferences prefs(profilePath);
+    engine::SqlitePreferences prefs(profilePath, kRead);
     if (!Opened(prefs, err)) return 1;
     for (const auto& key : prefs.Keys()) out << key << '\t' << KindName(prefs.KindOf(key)) << '\t' << ValueText(prefs, key) << '\n';
     return 0;
@@ -88,7 +95,7 @@ int RunProfileCommand(const std::vector<std::string>& args, const std::string& p
       err << "not a profile key: \"" << Escape(a[1]) << "\"\n";
       return 2;
     }
-    engine::SqlitePreferences prefs(profilePath);
+    engine::SqlitePreferences prefs(profilePath, kRead);
     if (!Opened(prefs, err)) return 1;
     if (!prefs.Contains(a[1])) {
       err << "no key \"" << a[1] << "\" in " << profilePath << "\n";

@@ -14,6 +14,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/RunRandom.h"
+#include "engine/core/SceneFlow.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 
@@ -98,7 +99,11 @@ int PlayRecord(engine::Engine& e, Window* window, const engine::ReplayRecord& re
   e.app().waitForLoads = true;
   e.wallClock().SetNow(engine::WallClock::TimePoint(std::chrono::milliseconds(rec.start.wallClockUnixMs)),
                        rec.start.wallClockAtReal);
-  engine::SceneManager::LoadScene(rec.start.scene);
+  // Built before the first frame, as a recorded run builds its start scene.
+  if (!e.scenes().Switch(rec.start.scene)) {
+    std::fprintf(stderr, "the scene '%s' could not be built (the error above says why)\n", rec.start.scene.c_str());
+    return 2;
+  }
 
   using clock = std::chrono::steady_clock;
   auto due = clock::now();

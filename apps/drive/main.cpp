@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <filesystem>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -29,7 +30,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/RunRandom.h"
+#include "engine/core/SceneFlow.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/ScriptHooks.h"
 #include "engine/core/SqlitePreferences.h"
 #include "game/Boot.h"
 #include "platform/ads/AdNetwork.h"
@@ -57,17 +60,12 @@ struct Options {
 
 // A run is at most a day, simulated or real: a longer one is a typo, and beyond that the frame
 // count of a headless run stops fitting its counters. Checked on the text, before CLI11 converts
-// it, so that nan, inf and 2.5 frames are refused rather than passed through.
-constexpr double kMaxRunSeconds = 86400;
-constexpr long kMaxRunFrames = 5184000;  // a day of 1/60 s frames
-
+// it, by the parser the script steps use, so nan, inf, 0x10, ' 5' and 2.5 frames are refused
+// alike rather than passed through.
 CLI::Validator SecondsCheck() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        char* end = nullptr;
-        double v = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != '\0' || !std::isfinite(v) || v < 0 || v > kMaxRunSeconds)
-          return "seconds are a number from 0 to 86400, got '" + text + "'";
+        if (!engine::ParseRunSeconds(text)) return "seconds are a number from 0 to 86400, got '" + text + "'";
         return "";
       },
       "SECONDS");
@@ -76,14 +74,36 @@ CLI::Validator SecondsCheck() {
 CLI::Validator FramesCheck() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        char* end = nullptr;
-        errno = 0;
-        long v = std::strtol(text.c_str(), &end, 10);
-        if (text.empty() || *end != '\0' || errno == ERANGE || v < 0 || v > kMaxRunFrames)
-          return "frames are a whole number from 0 to 5184000, got '" + text + "'";
+        std::optional<int64_t> frames = engine::ParseRunFrames(text);
+        if (!frames) return "frames are a whole number from 0 to 5184000, got '" + text + "'";
+        text = std::to_string(*frames);  // "1e3" is a whole number too; CLI11 reads the digits
         return "";
       },
       "FRAMES");
+}
+
+// A profile is a file: SQLite's special names would give a profile that saves nowhere.
+CLI::Validator ProfileCheck() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::string why = engine::SpecialProfileName(text);
+        return why.empty() ? "" : "not a profile file: " + why;
+      },
+      "PATH");
+}
+
+// An input file (a script, ad settings): a regular file, so a FIFO or a device is refused at
+// once rather than waited on or read without end.
+CLI::Validator InputFileCheck() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        std::error_code ec;
+        auto st = std::filesystem::status(text, ec);
+        if (ec || !std::filesystem::exists(st)) return "no file " + text;
+        if (!std::filesystem::is_regular_file(st)) return text + " is not a regular file";
+        return "";
+      },
+      "FILE");
 }
 
 std::string StartScene(const std::string& asked) {
@@ -168,16 +188,16 @@ int main(int argc, char** argv) {
   Options o;
   app.add_flag("--headless", o.headless, "Run without a window, on a simulated clock");
   app.add_option("--seconds", o.seconds, "Stop after this many seconds (at most a day)")->check(SecondsCheck());
-  app.add_option("--frames", o.frames, "Stop after this many frames (at most a day's worth)")->check(FramesCheck());
+  app.add_option("--frames", o.frames, "Stop after this many frames (at most a day's worth)")->transform(FramesCheck());
   app.add_option("--scene", o.scene, "Start in this registered scene instead of the entry scene");
-  app.add_option("--profile", o.profile, "The player profile file");
+  app.add_option("--profile", o.profile, "The player profile file")->check(ProfileCheck());
   app.add_option("--screenshot", o.screenshot, "After the run, write the window's picture to this PNG");
-  app.add_option("--script", o.script, "Run a scripted scenario (see docs/scripts.md)")->check(CLI::ExistingFile);
+  app.add_option("--script", o.script, "Run a scripted scenario (see docs/scripts.md)")->check(InputFileCheck());
   app.add_option("--record", o.record, "Write the run's inputs and starting state to this file, to --replay it");
   app.add_option("--replay", o.replay, "Play a file written by --record again, on a new profile, to the same end")
-      ->check(CLI::ExistingFile);
+      ->check(InputFileCheck());
   app.add_option("--ads", o.ads, "Ad network settings laid over assets/ads/network.json (fill, latency, failures)")
-      ->check(CLI::ExistingFile);
+      ->check(InputFileCheck());
   app.add_option("--server", o.server, "The rooms server for online play, HOST:PORT (headless runs then keep the wall clock's pace)");
   app.add_option("--name", o.name, "The player's name in online rooms for this run");
   app.add_option("--game-version", o.gameVersion, "The game version sent to the rooms server instead of the game's own");
@@ -197,6 +217,19 @@ int main(int argc, char** argv) {
   }
 
   UseInstalledAssets(argv[0]);
+  if (profileCmd->parsed()) {
+    // Reading a profile makes nothing, not even the folder it would live in.
+    bool reads = !o.profileArgs.empty() && o.profileArgs[0] != "set";
+    const std::string path = o.profile.empty() ? engine::SqlitePreferences::DefaultPath(!reads) : o.profile;
+    return RunProfileCommand(o.profileArgs, path, std::cout, std::cerr);
+  }
+  // Without its designer data the game would start the engine's demo and look fine.
+  std::error_code assetsError;
+  if (!std::filesystem::is_directory(engine::Resources::AssetDir(), assetsError)) {
+    std::fprintf(stderr, "the assets folder %s is missing; set DRIVE_ASSETS to where the game's assets are\n",
+                 engine::Resources::AssetDir().c_str());
+    return 2;
+  }
   if (!o.replay.empty() && (!o.record.empty() || !o.script.empty() || !o.scene.empty() || !o.ads.empty())) {
     std::fprintf(stderr, "--replay plays what the record holds: it takes no --record, --script, --scene or --ads\n");
     return 2;
@@ -225,7 +258,6 @@ int main(int argc, char** argv) {
   }
 
   const std::string profilePath = o.profile.empty() ? engine::SqlitePreferences::DefaultPath() : o.profile;
-  if (profileCmd->parsed()) return RunProfileCommand(o.profileArgs, profilePath, std::cout, std::cerr);
 
   drive::StartLogFile();
   engine::Log::Info("drive " DRIVE_VERSION ", designer data in " + engine::Resources::AssetDir());
@@ -285,7 +317,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<engine::HeadlessRunner> runner;
   if (!window) runner = std::make_unique<engine::HeadlessRunner>(e);
   if (recorder) recorder->Attach(e);
-  engine::SceneManager::LoadScene(scene);
+  // Built now, so a start scene that fails to build stops the start like an unknown one.
+  if (!e.scenes().Switch(scene)) {
+    std::fprintf(stderr, "the scene '%s' could not be built (the error above says why)\n", scene.c_str());
+    return 2;
+  }
   // The engine saves the profile as it goes, after the scenes' last OnDestroy.
   int code = window ? RunWindow(e, *window, o) : RunHeadless(e, *runner, o);
   if (recorder) recorder->Finish(e);

@@ -27,6 +27,11 @@ class Builder : public nlohmann::json_sax<Json> {
   bool binary(binary_t& v) override { return Put(Json::binary(std::move(v))); }
   bool start_object(std::size_t) override { return Open(Json::object()); }
   bool key(string_t& k) override {
+    // A key given twice would silently keep the last value: always a mistake in designer data.
+    if (open_.back().node->contains(k)) {
+      error_ = "the key \"" + k + "\" is given twice";
+      return false;
+    }
     open_.back().key = k;
     return true;
   }

@@ -21,7 +21,8 @@ class JsonError : public std::runtime_error {
 };
 
 // Parses text; throws JsonError ("not valid JSON: ...", "nested deeper than 256 levels") for
-// malformed text, numbers beyond the range of a double, and nesting past kMaxJsonDepth.
+// malformed text, numbers beyond the range of a double, nesting past kMaxJsonDepth and a key
+// given twice in one object.
 nlohmann::json ParseJson(std::string_view text);
 
 // The designer value of a JSON value: null, flag, whole number (64-bit signed), number, text,

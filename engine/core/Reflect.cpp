@@ -162,6 +162,26 @@ Value PathOf(const Object* o) { return o ? Value(o->Path()) : Value(); }
 void WrongKind(const char* expected, const Value& v) {
   throw FieldError(std::string("expected ") + expected + ", got " + v.KindName());
 }
+void NotWholeInRange(const Value& v, const std::string& lo, const std::string& hi) {
+  if (v.isInt())
+    throw FieldError("the number " + std::to_string(v.integer()) + " is out of range for this field (a whole number from " +
+                     lo + " to " + hi + ")");
+  std::string got = v.KindName();
+  if (v.isNumber()) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", v.number());
+    got = buf;
+  }
+  throw FieldError("expected a whole number from " + lo + " to " + hi + ", got " + got);
+}
+void NotNumberInRange(const Value& v, double lo, double hi) {
+  auto text = [](double d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", d);
+    return std::string(buf);
+  };
+  throw FieldError("expected a number from " + text(lo) + " to " + text(hi) + ", got " + text(v.number()));
+}
 void OutOfRange(const Value& v) {
   std::string text = v.isInt() ? std::to_string(v.integer()) : v.isNumber() ? std::to_string(v.number()) : v.KindName();
   throw FieldError("the number " + text + " is out of range for this field");

@@ -100,6 +100,13 @@ class ComponentRegistry {
   static std::vector<std::string> Names();
 };
 
+namespace detail {
+double Number(const Value& v);
+// A whole-number field given something else or a number outside [lo, hi]: the message says the range.
+[[noreturn]] void NotWholeInRange(const Value& v, const std::string& lo, const std::string& hi);
+[[noreturn]] void NotNumberInRange(const Value& v, double lo, double hi);
+}  // namespace detail
+
 template <class T>
 class Fields {
  public:
@@ -120,6 +127,28 @@ class Fields {
   Fields& Field(const std::string& name, M B::*member, R (B2::*read)() const) {
     static_assert(std::is_base_of_v<B, T> && std::is_base_of_v<B2, T>);
     info_.fields.push_back({name, Setter(member), Getter(read)});
+    return *this;
+  }
+  // A count or rate a designer may set only within [lo, hi]: the numbers that size memory or a
+  // frame's work (particles, traffic cars). Anything outside is a FieldError naming the range.
+  template <class M, class B>
+    requires std::is_arithmetic_v<M> && (!std::is_same_v<M, bool>)
+  Fields& FieldInRange(const std::string& name, M B::*member, M lo, M hi) {
+    static_assert(std::is_base_of_v<B, T>);
+    auto set = [member, lo, hi](Component& c, const Value& v, FieldContext&) {
+      if constexpr (std::is_integral_v<M>) {
+        if (!v.isInt() || v.integer() < int64_t(lo) || v.integer() > int64_t(hi))
+          detail::NotWholeInRange(v, std::to_string(lo), std::to_string(hi));
+        static_cast<T&>(c).*member = static_cast<M>(v.integer());
+      } else {
+        const double d = detail::Number(v);
+        if (!(d >= double(lo) && d <= double(hi))) detail::NotNumberInRange(v, double(lo), double(hi));
+        static_cast<T&>(c).*member = static_cast<M>(d);
+      }
+    };
+    info_.fields.push_back({name, std::move(set), [member](const Component& c) -> Value {
+                              return FieldCodec<M>::Get(static_cast<const T&>(c).*member);
+                            }});
     return *this;
   }
   // A value the component computes: readable, and an error when a file sets it.
@@ -216,7 +245,6 @@ struct BoundCall {
 namespace detail {
 [[noreturn]] void WrongKind(const char* expected, const Value& v);
 [[noreturn]] void OutOfRange(const Value& v);
-double Number(const Value& v);
 std::vector<float> Floats(const Value& v, size_t minCount, size_t maxCount, const char* what);
 Value List(std::initializer_list<float> numbers);
 Value PathOf(const Object* o);  // the object's path, or null
@@ -233,9 +261,9 @@ struct FieldCodec<bool> {
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
   static void Set(T& f, const Value& v, FieldContext&) {
-    if (!v.isInt()) detail::WrongKind("a whole number", v);
     // A number past the field's range would wrap into some other value.
-    if (!std::in_range<T>(v.integer())) detail::OutOfRange(v);
+    if (!v.isInt() || !std::in_range<T>(v.integer()))
+      detail::NotWholeInRange(v, std::to_string(std::numeric_limits<T>::min()), std::to_string(std::numeric_limits<T>::max()));
     f = static_cast<T>(v.integer());
   }
   static Value Get(T f) { return static_cast<int64_t>(f); }

@@ -183,13 +183,27 @@ StepResult CheckNumber(const ArgShape& a, const std::string& word, double* out) 
     default: return std::nullopt;
   }
   // NaN fails every comparison, so it is refused with the rest.
-  bool ok = v && *v >= lo && *v <= hi && (a.kind != ArgShape::Kind::Count || std::floor(*v) == *v);
+  bool ok = a.kind == ArgShape::Kind::Seconds ? ParseRunSeconds(word).has_value()
+            : a.kind == ArgShape::Kind::Count ? ParseRunFrames(word).has_value()
+                                              : v && *v >= lo && *v <= hi;
   if (!ok) return a.placeholder + " is " + what + ", got '" + word + "'";
   *out = *v;
   return std::nullopt;
 }
 
 }  // namespace
+
+std::optional<double> ParseRunSeconds(const std::string& word) {
+  std::optional<double> v = NumberOf(word);
+  if (!v || !(*v >= 0 && *v <= kMaxSeconds)) return std::nullopt;
+  return v;
+}
+
+std::optional<int64_t> ParseRunFrames(const std::string& word) {
+  std::optional<double> v = NumberOf(word);
+  if (!v || !(*v >= 0 && *v <= kMaxCount) || std::floor(*v) != *v) return std::nullopt;
+  return static_cast<int64_t>(*v);
+}
 
 std::string ScriptArgs::rest(size_t from) const {
   std::string out;

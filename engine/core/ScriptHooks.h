@@ -105,6 +105,12 @@ class ScriptSteps {
   std::vector<std::unique_ptr<ScriptStep>> steps_;
 };
 
+// A run's length as script steps and the command line (`--seconds`, `--frames`) both read it:
+// seconds a number from 0 to 86400, frames a whole number from 0 to 5184000, the word being
+// the number and nothing else (no spaces, no "0x"). nullopt when it is not.
+std::optional<double> ParseRunSeconds(const std::string& word);
+std::optional<int64_t> ParseRunFrames(const std::string& word);
+
 // What scripted play needs from the game.
 class ScriptHooks {
  public:

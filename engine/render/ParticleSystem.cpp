@@ -16,9 +16,9 @@ void ParticleSystem::Describe(Fields<ParticleSystem>& f) {
       .Field("startSpeed", &ParticleSystem::startSpeed)
       .Field("startSize", &ParticleSystem::startSize)
       .Field("startColor", &ParticleSystem::startColor)
-      .Field("rateOverTime", &ParticleSystem::rateOverTime)
-      .Field("burstCount", &ParticleSystem::burstCount)
-      .Field("maxParticles", &ParticleSystem::maxParticles)
+      .FieldInRange("rateOverTime", &ParticleSystem::rateOverTime, 0.0f, kMaxRateOverTime)
+      .FieldInRange("burstCount", &ParticleSystem::burstCount, 0, kMaxParticleCount)
+      .FieldInRange("maxParticles", &ParticleSystem::maxParticles, 0, kMaxParticleCount)
       .Field("gravityModifier", &ParticleSystem::gravityModifier)
       .Field("coneAngle", &ParticleSystem::coneAngle)
       .Field("seed", &ParticleSystem::seed)
@@ -55,6 +55,7 @@ float ParticleSystem::Random01() {
 }
 
 void ParticleSystem::Emit(int count) {
+  count = std::min(count, kMaxParticleCount);
   if (count <= 0) return;
   const Vec3 origin = transform().position();
   const Quat rot = transform().rotation();
@@ -90,7 +91,9 @@ void ParticleSystem::Simulate(float dt) {
     float step = dt;
     if (!loop) step = std::min(dt, std::max(0.0f, duration - time_));
     time_ += dt;
-    emitDebt_ += std::max(0.0f, rateOverTime) * step;
+    // Kept within the bounds even when code sets the fields, so the count below stays an int.
+    emitDebt_ += std::min(std::max(0.0f, rateOverTime), kMaxRateOverTime) * step;
+    emitDebt_ = std::min(emitDebt_, float(kMaxParticleCount));
     int n = int(emitDebt_);
     emitDebt_ -= float(n);
     Emit(n);

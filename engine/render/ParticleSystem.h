@@ -29,6 +29,10 @@ class ParticleSystem : public Component {
   float startSpeed = 5;       // units a second
   float startSize = 0.1f;     // quad edge in world units
   Color startColor = Color::White();
+  // Designer bounds: a system holds at most kMaxParticleCount particles and emits at most
+  // kMaxRateOverTime a second; a file asking for more is refused.
+  static constexpr int kMaxParticleCount = 10000;
+  static constexpr float kMaxRateOverTime = 10000;
   float rateOverTime = 10;    // particles a second while emitting
   int burstCount = 0;         // particles emitted at once on Play
   int maxParticles = 1000;

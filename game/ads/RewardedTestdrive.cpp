@@ -4,6 +4,7 @@
 #include "engine/core/Object.h"
 #include "game/ads/AdsManager.h"
 #include "game/ads/TestDriveGarage.h"
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
 #include "game/shell/SceneNames.h"
 
@@ -65,7 +66,7 @@ void RewardedTestdrive::RewardedAd_OnUserEarnedReward() {
     engine::Log::Error("RewardedTestdrive on '" + object().Path() + "': garageCarController names no garage");
     return;
   }
-  ProfileStore::WriteInt("testdriveid", garage->CurrentCarId());
+  ProfileStore::WriteInt(keys::kTestDriveId, garage->CurrentCarId());
   garage->SetGameMode("single");
   garage->load_scene(scenes::kDriveCity);
 }

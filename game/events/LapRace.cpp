@@ -9,7 +9,9 @@
 #include "engine/core/SceneManager.h"
 #include "engine/physics/Collider.h"
 #include "game/events/RaceClock.h"
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
+#include "game/shell/Wallet.h"
 #include "game/shell/SceneNames.h"
 #include "platform/loading/LoadingScreenService.h"
 
@@ -206,20 +208,20 @@ engine::Sequence RaceManager::Finish() {
   bool fastRace = minutes(allTime) <= 1 && secondsIn(allTime) <= 20;
   money += fastRace ? 500 : 250;
   SetText(best_race_money, fastRace ? "500" : "250");
-  int32_t storedLap = ProfileStore::ReadInt("winter_best_lap");
+  int32_t storedLap = ProfileStore::ReadInt(keys::kWinterBestLap);
   if (storedLap == 0 || bestLap < float(storedLap)) {
     Show(best_lap_record_icon, true);
-    ProfileStore::WriteInt("winter_best_lap", int32_t(std::nearbyint(bestLap)));
+    ProfileStore::WriteInt(keys::kWinterBestLap, int32_t(std::nearbyint(bestLap)));
   }
-  int32_t storedTime = ProfileStore::ReadInt("winter_best_time");
+  int32_t storedTime = ProfileStore::ReadInt(keys::kWinterBestTime);
   if (storedTime == 0 || allTime < float(storedTime)) {
     Show(best_time_record_icon, true);
-    ProfileStore::WriteInt("winter_best_time", int32_t(std::nearbyint(allTime)));
+    ProfileStore::WriteInt(keys::kWinterBestTime, int32_t(std::nearbyint(allTime)));
   }
   money += position == 1 ? 1000 : 500;
   SetText(position_money, position == 1 ? "1000" : "500");
   SetText(total_money, std::to_string(money));
-  ProfileStore::WriteInt("money", ProfileStore::ReadInt("money") + money);
+  Wallet::Add(money);
   int64_t hundredths = std::llround(double(allTime) * 100.0);
   if (lb) lb->time = hundredths;
   engine::Log::Info("All time is " + std::to_string(allTime) + " and leaderboard time is " + std::to_string(hundredths));
@@ -237,7 +239,7 @@ void RaceManager::ToggleGraphics(bool toggle) { StepGraphics(toggle); }
 
 void RaceManager::CompleteMethod(bool completed) {
   if (!completed) return;
-  ProfileStore::WriteInt("money", ProfileStore::ReadInt("money") + money);
+  Wallet::Add(money);
   SetText(total_money, std::to_string(money * 2));
 }
 

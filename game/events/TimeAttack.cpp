@@ -11,6 +11,7 @@
 #include "game/events/LapRace.h"
 #include "game/events/RaceClock.h"
 #include "game/shell/ProfileStore.h"
+#include "game/shell/Wallet.h"
 #include "game/shell/SceneNames.h"
 #include "platform/loading/LoadingScreenService.h"
 
@@ -110,7 +111,7 @@ void TimeAtackRacemanager::Finish() {
   int64_t hundredths = std::llround(double(timer) * 100.0);
   engine::Log::Info(std::to_string(hundredths));
   if (lb) lb->time = hundredths;
-  ProfileStore::WriteInt("money", ProfileStore::ReadInt("money") + money);
+  Wallet::Add(money);
   if (raceEndPanel) raceEndPanel->SetActive(true);
 }
 
@@ -124,7 +125,7 @@ void TimeAtackRacemanager::ToggleGraphics(bool toggle) { StepGraphics(toggle); }
 
 void TimeAtackRacemanager::CompleteMethod(bool completed) {
   if (!completed) return;
-  ProfileStore::WriteInt("money", ProfileStore::ReadInt("money") + money);
+  Wallet::Add(money);
   SetText(time_money, std::to_string(money * 2));
   SetText(total_money, std::to_string(money * 2));
 }

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
 
 namespace game {
@@ -14,7 +15,7 @@ void TutorialUI::Describe(engine::Fields<TutorialUI>& f) {
       .Operation("ShowTutorialStepNumber", &TutorialUI::ShowTutorialStepNumber);
 }
 
-void TutorialUI::OnStart() { tutorialStepNumber = ProfileStore::ReadInt("tutorial_step_number"); }
+void TutorialUI::OnStart() { tutorialStepNumber = ProfileStore::ReadInt(keys::kTutorialStepNumber); }
 
 void TutorialUI::ShowTutorialStepNumber(int32_t number) {
   tutorialStepNumber = number;

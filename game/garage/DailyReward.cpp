@@ -8,8 +8,10 @@
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 #include "engine/ui/Image.h"
-#include "game/garage/MoneySystemGarage.h"
+#include "game/shell/MoneySystemGarage.h"
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
+#include "game/shell/Wallet.h"
 #include "platform/web/WebServices.h"
 
 namespace game {
@@ -21,6 +23,7 @@ using std::chrono::system_clock;
 namespace {
 
 constexpr int64_t kDaySeconds = 24 * 60 * 60;
+constexpr int kLastStampYear = 2200;
 
 void SetActive(const engine::Ref<engine::Object>& o, bool on) {
   if (o) o->SetActive(on);
@@ -60,7 +63,8 @@ std::optional<system_clock::time_point> DailyRewardOrvo::ParseStamp(const std::s
   int y, mo, d, h, mi, s;
   char end;
   if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &end) != 6) return std::nullopt;
-  if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 60)
+  // Past kLastStampYear the clock's nanosecond count would overflow: such a stamp is damage.
+  if (y < 1970 || y > kLastStampYear || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 60)
     return std::nullopt;
   std::tm local{};
   local.tm_year = y - 1900, local.tm_mon = mo - 1, local.tm_mday = d;
@@ -92,7 +96,13 @@ seconds DailyRewardOrvo::StripMilliseconds(milliseconds thisTime) {
 }
 
 int32_t DailyRewardOrvo::ClaimedIndex() {
-  return ProfileStore::Contains("current_day_reward") ? ProfileStore::ReadInt("current_day_reward") : -1;
+  if (!ProfileStore::Contains(keys::kCurrentDayReward)) return -1;
+  const int32_t claimed = ProfileStore::ReadInt(keys::kCurrentDayReward);
+  if (claimed >= -1 && claimed < kDays) return claimed;
+  // Damaged (or edited): the ladder starts over rather than paying past its end.
+  engine::Log::Error("The daily bonus's day " + std::to_string(claimed) + " is not a day of the ladder; starting over at the first day");
+  ProfileStore::WriteInt(keys::kCurrentDayReward, -1);
+  return -1;
 }
 
 seconds DailyRewardOrvo::Remaining() const {
@@ -109,13 +119,25 @@ DailyRewardsOrvoUI* DailyRewardOrvo::Tile(int day) const {
 void DailyRewardOrvo::OnStart() { Restart(); }
 
 void DailyRewardOrvo::Restart() {
-  auto claimed = ParseStamp(ProfileStore::ReadText("last_rewarded"));
-  if (!claimed) return;  // never claimed, or unreadable: the current tile is claimable now
+  const std::string stamp = ProfileStore::ReadText(keys::kLastRewarded);
+  auto claimed = ParseStamp(stamp);
+  if (!claimed && !stamp.empty()) {
+    // A stamp that does not read (or lies past what the clock holds) is damage: the ladder starts
+    // over at the first day, as for a player who never claimed.
+    engine::Log::Error("The daily bonus's last claim \"" + stamp + "\" is not a time; starting over at the first day");
+    ProfileStore::WriteInt(keys::kCurrentDayReward, -1);
+    ProfileStore::WriteText(keys::kLastRewarded, "");
+    currentDay = 0;
+    nextRewardTime = 0;
+    for (size_t i = 0; i < dailyRewardsUI.size(); ++i)
+      if (dailyRewardsUI[i]) dailyRewardsUI[i]->ChangeState(i == 0 ? 2 : 1);
+  }
+  if (!claimed) return;  // never claimed: the current tile is claimable now
   last = std::chrono::duration_cast<seconds>(claimed->time_since_epoch()).count() + kDaySeconds;
   currentDay = ClaimedIndex() + 1;
   if (currentDay > kDays - 1 || currentDay < 0) {
     currentDay = 0;
-    ProfileStore::WriteInt("current_day_reward", -1);  // a new cycle of ten
+    ProfileStore::WriteInt(keys::kCurrentDayReward, -1);  // a new cycle of ten
   }
   for (size_t i = 0; i < dailyRewardsUI.size(); ++i) {
     if (!dailyRewardsUI[i]) continue;
@@ -171,12 +193,12 @@ void DailyRewardsOrvoUI::SetGetButton() {
 }
 
 void DailyRewardsOrvoUI::GetReward() {
-  auto* wallet = engine::FindObjectOfType<MoneySystemGarage>();
-  if (!wallet) return;
-  wallet->AddMoney(money);
+  // The claim is made where the garage shows its wallet; without it nothing is claimed.
+  if (!engine::FindObjectOfType<MoneySystemGarage>()) return;
+  Wallet::Add(money);
   platform::Achievements::Unlock("daily");
-  ProfileStore::WriteInt("current_day_reward", DailyRewardOrvo::ClaimedIndex() + 1);
-  ProfileStore::WriteText("last_rewarded", DailyRewardOrvo::FormatStamp(engine::WallClock::Current()));
+  ProfileStore::WriteInt(keys::kCurrentDayReward, DailyRewardOrvo::ClaimedIndex() + 1);
+  ProfileStore::WriteText(keys::kLastRewarded, DailyRewardOrvo::FormatStamp(engine::WallClock::Current()));
   ChangeState(2);
   engine::Object* parent = object().parent();
   engine::Object* panel = parent ? parent->parent() : nullptr;

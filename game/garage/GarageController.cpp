@@ -8,9 +8,11 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "game/garage/MoneySystemGarage.h"
+#include "game/shell/MoneySystemGarage.h"
 #include "game/garage/UIController.h"
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
+#include "game/shell/Wallet.h"
 #include "game/shell/SceneChange.h"
 #include "game/shell/SceneNames.h"
 #include "game/shell/ShellHooks.h"
@@ -32,15 +34,15 @@ struct Category {
   Ref<engine::Object> GarageController::*icon;
 };
 constexpr Category kCategories[] = {
-    {"speed", "speed_stage_car_", &GarageController::stageSpeed, &GarageController::maxSpeedFilter,
+    {"speed", keys::kSpeedStagePrefix, &GarageController::stageSpeed, &GarageController::maxSpeedFilter,
      &GarageController::priceSpeed, &GarageController::speedIcon},
-    {"acc", "acceleration_stage_car_", &GarageController::stageAcc, &GarageController::accFilter,
+    {"acc", keys::kAccelerationStagePrefix, &GarageController::stageAcc, &GarageController::accFilter,
      &GarageController::priceAcc, &GarageController::accIcon},
-    {"handling", "handling_stage_car_", &GarageController::stageHandling, &GarageController::handilingFilter,
+    {"handling", keys::kHandlingStagePrefix, &GarageController::stageHandling, &GarageController::handilingFilter,
      &GarageController::priceHandling, &GarageController::handlingIcon},
-    {"braking", "braking_stage_car_", &GarageController::stageBraking, &GarageController::brakingFilter,
+    {"braking", keys::kBrakingStagePrefix, &GarageController::stageBraking, &GarageController::brakingFilter,
      &GarageController::priceBraking, &GarageController::brakingIcon},
-    {"nitro", "nitro_stage_car_", &GarageController::stageNitro, &GarageController::nitroFilter,
+    {"nitro", keys::kNitroStagePrefix, &GarageController::stageNitro, &GarageController::nitroFilter,
      &GarageController::priceNitro, &GarageController::nitroIcon},
 };
 
@@ -144,8 +146,8 @@ void GarageController::OnStart() {
   StartSequence(RequestReviews());
   LoadWheels();
   CarInit();
-  ProfileStore::WriteInt("noBanner", 1);
-  if (!ProfileStore::Contains("PlayerName") && ui) ui->ShowTos();
+  ProfileStore::WriteInt(keys::kNoBanner, 1);
+  if (!ProfileStore::Contains(keys::kPlayerName) && ui) ui->ShowTos();
   SpecialUpdate0();
 }
 
@@ -155,11 +157,11 @@ void GarageController::SpecialUpdate0() { ProfileStore::MigrateIfNeeded(); }
 void GarageController::LoadWheels() { wheels = engine::Resources::LoadAllTemplates("wheels"); }
 
 bool GarageController::IsLocked(int32_t car_id) {
-  return ProfileStore::ReadInt("bought_car_" + std::to_string(car_id)) != 0;
+  return ProfileStore::ReadInt(keys::BoughtCar(car_id)) != 0;
 }
 
 void GarageController::CarInit() {
-  int32_t s = ProfileStore::ReadInt("selected_car_id");
+  int32_t s = ProfileStore::ReadInt(keys::kSelectedCarId);
   current_car_id = IsLocked(s) ? 0 : s;
   cars = engine::Resources::LoadAllTemplates("Cars");
   // A profile can name a car that this catalogue does not hold (it knew a larger one).
@@ -219,7 +221,7 @@ std::string GarageController::CarDisplayName(const std::string& templateName) {
 
 void GarageController::SetCurrentCarId(int32_t car_id) {
   current_car_id = car_id;
-  ProfileStore::WriteInt("selected_car_id", car_id);
+  ProfileStore::WriteInt(keys::kSelectedCarId, car_id);
 }
 
 void GarageController::NextCar() {
@@ -252,7 +254,7 @@ void GarageController::BuyCar() {
   auto* stats = current_car ? current_car->GetComponent<CarPriceAndStats>() : nullptr;
   if (!stats || !moneySystem) return;
   if (!moneySystem->RemoveMoney(stats->GetPrice())) return;
-  ProfileStore::WriteInt("bought_car_" + std::to_string(current_car_id), 0);
+  ProfileStore::WriteInt(keys::BoughtCar(current_car_id), 0);
   SetActive(buy_panel, false);
   SetActive(garageButtons, true);
   SetActive(mainButtons, true);
@@ -265,7 +267,7 @@ void GarageController::UnlockAchievement(const std::string& id) { platform::Achi
 
 bool GarageController::TryBuyWheels(int32_t sum) { return moneySystem && moneySystem->RemoveMoney(sum); }
 
-void GarageController::SetGameMode(std::string mode) { ProfileStore::WriteText("game_mode", mode); }
+void GarageController::SetGameMode(std::string mode) { ProfileStore::WriteText(keys::kGameMode, mode); }
 
 void GarageController::load_scene(std::string sceneName) {
   if (sceneName == scenes::kDriveCity) UnlockAchievement("city");
@@ -276,7 +278,7 @@ void GarageController::LoadVideoForMap(std::string name) {
   if (!IsDesertLocked()) load_scene(name);
 }
 
-bool GarageController::IsDesertLocked() const { return ProfileStore::ReadInt("desert_map_locked") == 0; }
+bool GarageController::IsDesertLocked() const { return ProfileStore::ReadInt(keys::kDesertMapLocked) == 0; }
 
 void GarageController::ShowGarageSpecialAd() {  // the "OFFERS" button
   if (AdHooks::InstanceExists()) AdHooks::ShowSpecialInterstitial();
@@ -329,7 +331,7 @@ void GarageController::ShowUpgradeLook(const std::string& type, const Ref<engine
   engine::Object* row = icon ? icon->parent() : nullptr;
   if (!row) return;
   if (engine::Object* button = row->FindChild("UpgradeStages " + type)) {
-    const bool affordable = stage < kMaxStage && ProfileStore::ReadInt("money") >= (stage + 1) * kStagePrice;
+    const bool affordable = stage < kMaxStage && Wallet::Balance() >= (stage + 1) * kStagePrice;
     if (auto* image = button->GetComponent<engine::Image>()) image->color = affordable ? kAffordable : kUnaffordable;
   }
   if (engine::Object* gain = row->FindChild("Gain"))

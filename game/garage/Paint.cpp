@@ -13,6 +13,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Gui.h"
 #include "game/garage/GarageController.h"
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
 #include "platform/web/WebServices.h"
 
@@ -99,7 +100,7 @@ void CarCustomization::GetCurrentCarColor() {
     return;
   }
   auto* paint = body->GetComponent<ObjectColor>();
-  if (paint && paint->material) paint->material->SetColor(ProfileStore::ReadColor("pait_car_" + std::to_string(car_id)));
+  if (paint && paint->material) paint->material->SetColor(ProfileStore::ReadColor(keys::PaintCar(car_id)));
 }
 
 // ---- ColorPicker -----------------------------------------------------------------------------
@@ -169,7 +170,7 @@ void ColorPicker::OnDisable() {
 }
 
 void ColorPicker::SetColor(Color color) {
-  ProfileStore::WriteColor("car_color", color);
+  ProfileStore::WriteColor(keys::kCarColor, color);
   TempColor = color;
   if (txColorDisplay) txColorDisplay->SetPixel(0, 0, color);
 }
@@ -197,7 +198,7 @@ void ColorPicker::ApplyColor() {
   SelectedColor = TempColor;
   if (receiver) {
     SendColor(*receiver, colorSetFunctionName, SelectedColor);
-    ProfileStore::WriteColor("pait_car_" + std::to_string(car_id), SelectedColor);
+    ProfileStore::WriteColor(keys::PaintCar(car_id), SelectedColor);
     platform::Achievements::Unlock("painter");
     return;
   }

@@ -6,7 +6,6 @@
 #include "game/garage/DailyReward.h"
 #include "game/garage/GarageController.h"
 #include "game/garage/HideAfterSeconds.h"
-#include "game/garage/MoneySystemGarage.h"
 #include "game/garage/Paint.h"
 #include "game/garage/UIController.h"
 #include "game/garage/WheelsShop.h"
@@ -19,7 +18,6 @@ void RegisterGarage() {
   RegisterComponent<CarPriceAndStats>("CarPriceAndStats");
   RegisterComponent<Leaderboard>("Leaderboard");
   RegisterComponent<GarageController>("GarageController");
-  RegisterComponent<MoneySystemGarage>("MoneySystemGarage");
   RegisterComponent<UIController>("UIController");
   RegisterComponent<SteeringSelection>("SteeringSelection");
   RegisterComponent<CameraRotate>("CameraRotate");

@@ -12,6 +12,7 @@
 #include "game/garage/CameraRotate.h"
 #include "game/garage/GarageController.h"
 #include "game/garage/WheelsShop.h"
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "platform/web/WebServices.h"
@@ -83,8 +84,8 @@ void UIController::OnStart() {
       if (self) self->NameChanged(name);
     });
   }
-  if (ProfileStore::Contains("PlayerName")) {
-    if (playerNameText) playerNameText->text = ProfileStore::ReadText("PlayerName");
+  if (ProfileStore::Contains(keys::kPlayerName)) {
+    if (playerNameText) playerNameText->text = ProfileStore::ReadText(keys::kPlayerName);
     return;
   }
   std::uniform_int_distribution<int> n(123456, 999998);
@@ -120,7 +121,7 @@ void UIController::ShowRims() {
   engine::Object* car = engine::FindWithTag("CarInstance");
   auto* fitter = car ? car->GetComponent<WheelsGarageController>() : nullptr;
   if (!fitter) return;
-  fitter->ChangeWheels(ProfileStore::ReadInt("selected_wheels_for_car_" + std::to_string(fitter->GetCarId())));
+  fitter->ChangeWheels(ProfileStore::ReadInt(keys::SelectedWheels(fitter->GetCarId())));
 }
 
 void UIController::ShowEngine() {
@@ -207,8 +208,8 @@ void UIController::ExitGame() { engine::Application::Quit(); }
 void UIController::OpenUrl(std::string url) { engine::Application::OpenURL(url); }
 
 void UIController::AgreeTos() {
-  ProfileStore::WriteText("PlayerName", nameInput ? nameInput->text() : std::string());
-  if (playerNameText) playerNameText->text = ProfileStore::ReadText("PlayerName");
+  ProfileStore::WriteText(keys::kPlayerName, nameInput ? nameInput->text() : std::string());
+  if (playerNameText) playerNameText->text = ProfileStore::ReadText(keys::kPlayerName);
 }
 
 void UIController::OpenAchievements() {

@@ -12,12 +12,13 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "platform/vehicle/MobileControls.h"
+#include "game/shell/Wallet.h"
 
 namespace game {
 
 class GarageController;
 
-class UIController : public engine::Component {
+class UIController : public engine::Component, public NoMoneyNotice {
  public:
   static constexpr float kMusicVolume = 0.35f;
 
@@ -61,7 +62,7 @@ class UIController : public engine::Component {
   void ShowDaily();
   void ShowNoMoney();
   // The wallet's refusal: the notice says how much is missing before it toggles.
-  void ShowNoMoneyFor(int64_t missing);
+  void ShowNoMoneyFor(int64_t missing) override;
   void ShowTos();
   void ShowHideSettings();
   void ToggleAdsChanged(bool change) { (void)change; }

@@ -8,6 +8,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/garage/GarageController.h"
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
 #include "platform/web/WebServices.h"
 
@@ -68,7 +69,7 @@ void WheelsGarageController::OnStart() {
   current_wheel_RL = object().FindChild("Wheel Models/RL");
   current_wheel_RR = object().FindChild("Wheel Models/RR");
   wheel_sizes = {m_WheelSize, m_WheelSize, m_WheelSize};
-  current_wheels_id = ProfileStore::ReadInt("selected_wheels_for_car_" + Id(current_car_id));
+  current_wheels_id = ProfileStore::ReadInt(keys::SelectedWheels(current_car_id));
   ChangeWheels(current_wheels_id);
 }
 
@@ -102,14 +103,14 @@ void WheelsGarageController::ChangeWheels(int32_t id) {
 bool WheelsGarageController::BuyWheel() {
   auto* g = garage_controller ? garage_controller->GetComponent<GarageController>() : nullptr;
   if (!g || !g->TryBuyWheels(kWheelPrice)) return false;
-  ProfileStore::WriteInt("wheel_set_" + Id(current_wheels_id), 1);
-  ProfileStore::WriteInt("selected_wheels_for_car_" + Id(current_car_id), current_wheels_id);
+  ProfileStore::WriteInt(keys::WheelSet(current_wheels_id), 1);
+  ProfileStore::WriteInt(keys::SelectedWheels(current_car_id), current_wheels_id);
   platform::Achievements::Unlock("rims");
   return true;
 }
 
 void WheelsGarageController::SetWheel() {
-  ProfileStore::WriteInt("selected_wheels_for_car_" + Id(current_car_id), current_wheels_id);
+  ProfileStore::WriteInt(keys::SelectedWheels(current_car_id), current_wheels_id);
 }
 
 // ---- WheelPreviewID --------------------------------------------------------------------------
@@ -158,7 +159,7 @@ void WheelsPreview::LoadWheelsPreview(int32_t from, int32_t to) {
   wheels_sets.clear();
   WheelsGarageController* car = ShownCar();
   const int32_t c = car ? car->GetCarId() : 0;
-  const int32_t installed = ProfileStore::ReadInt("selected_wheels_for_car_" + Id(c));
+  const int32_t installed = ProfileStore::ReadInt(keys::SelectedWheels(c));
   engine::TemplateRef entryTemplate = engine::Resources::LoadTemplate("WheelPreview");
   if (!entryTemplate) {
     engine::Log::Error("There was no prefab at WheelPreview!");
@@ -169,7 +170,7 @@ void WheelsPreview::LoadWheelsPreview(int32_t from, int32_t to) {
   if (car && !car->wheels.empty()) count = std::min<int32_t>(count, int32_t(car->wheels.size()));
   const Color green{0, 1, 0, 1};
   for (int32_t i = std::max(from, 0); i < to && i < count; ++i) {
-    const bool owned = ProfileStore::ReadInt("wheel_set_" + Id(i)) != 0;
+    const bool owned = ProfileStore::ReadInt(keys::WheelSet(i)) != 0;
     Object* entry = engine::Instantiate(entryTemplate, &object());
     if (!entry) return;
     entry->SetName("SelectWheel " + Id(i));
@@ -213,8 +214,8 @@ void WheelsPreview::SelectWheel() {
   selected_but_not_mounted = id;
   start_point = kFirstPoint;
   LoadWheelsPreview(start_index, end_index);
-  if (ProfileStore::ReadInt("wheel_set_" + Id(id)) != 0) {
-    if (id == ProfileStore::ReadInt("selected_wheels_for_car_" + Id(car->GetCarId()))) {
+  if (ProfileStore::ReadInt(keys::WheelSet(id)) != 0) {
+    if (id == ProfileStore::ReadInt(keys::SelectedWheels(car->GetCarId()))) {
       SetButtonInfo(kInstalledButton, "Installed");
     } else {
       SetButtonInfo(Color::White(), "Install");

@@ -9,6 +9,7 @@
 #include "engine/core/Reflect.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
 
 namespace game {
@@ -259,7 +260,7 @@ int Map::OwnerNumber(engine::Component& marker) const {
 
 void Map::FindTrackedCar() {
   if (navigatorPlayerTransform) return;
-  const bool single = ProfileStore::ReadText("game_mode") == "single";
+  const bool single = ProfileStore::ReadText(keys::kGameMode) == "single";
   engine::Object* chosen = nullptr;
   for (const auto& ref : markers_) {
     engine::Component* marker = ref.Get();

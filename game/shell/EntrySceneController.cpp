@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
 #include "game/shell/SceneNames.h"
 
@@ -30,7 +31,7 @@ void EntrySceneController::Describe(engine::Fields<EntrySceneController>& f) {
 }
 
 void EntrySceneController::OnStart() {
-  ProfileStore::WriteInt("tutorial_ended", 1);
+  ProfileStore::WriteInt(keys::kTutorialEnded, 1);
   SetButtonActions();
   PrepareProgress();
 }

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/RunRandom.h"
+#include "game/shell/ProfileKeys.h"
 
 namespace game {
 
@@ -156,36 +157,33 @@ engine::Color ProfileStore::DecodeColor(const std::string& key, const std::strin
 }
 
 void ProfileStore::FirstTimeInit() {
-  WriteInt("money", 10000);
-  WriteInt("first_time_init", 1);
-  WriteInt("selected_car_id", 0);
-  WriteColor("pait_car_0", RandomColor());
+  WriteInt(keys::kMoney, 10000);
+  WriteInt(keys::kFirstTimeInit, 1);
+  WriteInt(keys::kSelectedCarId, 0);
+  WriteColor(keys::PaintCar(0), RandomColor());
   for (int id = 1; id < kCarCount; ++id) {
-    std::string n = std::to_string(id);
-    WriteInt("bought_car_" + n, 1);  // 1 = locked
-    WriteColor("pait_car_" + n, RandomColor());
-    WriteInt("speed_stage_car_" + n, 0);
-    WriteInt("acceleration_stage_car_" + n, 0);
-    WriteInt("handling_stage_car_" + n, 0);
-    WriteInt("braking_stage_car_" + n, 0);
-    WriteInt("nitro_stage_car_" + n, 0);
+    WriteInt(keys::BoughtCar(id), 1);  // 1 = locked
+    WriteColor(keys::PaintCar(id), RandomColor());
+    for (const char* stage : {keys::kSpeedStagePrefix, keys::kAccelerationStagePrefix, keys::kHandlingStagePrefix,
+                              keys::kBrakingStagePrefix, keys::kNitroStagePrefix})
+      WriteInt(keys::PerItem(stage, id), 0);
   }
-  WriteInt("wheel_set_0", 1);
+  WriteInt(keys::WheelSet(0), 1);
 }
 
 void ProfileStore::RunMigration() {
-  WriteFloat("km", 0.0f);
-  WriteInt("special_update_0", 1);
+  WriteFloat(keys::kKilometres, 0.0f);
+  WriteInt(keys::kSpecialUpdate0, 1);
 }
 
 bool ProfileStore::InitialiseIfFresh() {
-  if (ReadInt("first_time_init") != 0) return false;
+  if (ReadInt(keys::kFirstTimeInit) != 0) return false;
   FirstTimeInit();
   return true;
 }
 
 bool ProfileStore::MigrateIfNeeded() {
-  if (ReadInt("special_update_0") != 0) return false;
+  if (ReadInt(keys::kSpecialUpdate0) != 0) return false;
   RunMigration();
   return true;
 }

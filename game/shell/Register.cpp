@@ -4,6 +4,7 @@
 #include "game/shell/BasePopup.h"
 #include "game/shell/EntrySceneController.h"
 #include "game/shell/LoadingScreenWidgets.h"
+#include "game/shell/MoneySystemGarage.h"
 #include "game/shell/PopupManager.h"
 #include "game/shell/SceneChange.h"
 #include "game/shell/WaitActionPopup.h"
@@ -20,5 +21,6 @@ void RegisterShell() {
   RegisterComponent<PopupManager>("PopupManager");
   RegisterComponent<BasePopup>("BasePopup");
   RegisterComponent<WaitActionPopup>("WaitActionPopup");
+  RegisterComponent<MoneySystemGarage>("MoneySystemGarage");
 }
 }  // namespace game

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedRead.h"
 #include "engine/core/Engine.h"
 #include "engine/core/JsonValue.h"
 #include "engine/core/Log.h"
@@ -130,7 +131,9 @@ bool ApplyAdSettingsJson(const std::string& text, AdSettings& into, std::string*
         double& out = key == "initLatency" ? s.initLatency : s.rewardSeconds;
         if (!ReadKnob(j, key.c_str(), 0, 3600, out, error, "settings")) return false;
       } else if (key == "currency") {
-        if (!v.is_string() || v.get<std::string>().size() != 3) return *error = "currency must be a three-letter code", false;
+        const std::string code = v.is_string() ? v.get<std::string>() : "";
+        if (code.size() != 3 || !std::all_of(code.begin(), code.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+          return *error = "currency must be a three-letter code in capitals, like \"USD\"", false;
         s.currency = v.get<std::string>();
       } else if (key == "kinds") {
         if (!v.is_object()) return *error = "kinds must be an object", false;
@@ -155,6 +158,10 @@ bool ApplyAdSettingsJson(const std::string& text, AdSettings& into, std::string*
         }
       } else if (key == "inventory") {
         if (!v.is_array() || v.empty()) return *error = "inventory must be a list of at least one creative", false;
+        if (v.size() > kMaxAdCreatives)
+          return *error = "inventory holds " + std::to_string(v.size()) + " creatives; at most " +
+                          std::to_string(kMaxAdCreatives) + " are allowed",
+                 false;
         std::vector<AdCreativeEntry> list;
         for (size_t i = 0; i < v.size(); ++i) {
           const auto& c = v[i];
@@ -210,15 +217,13 @@ void AdNetwork::Configure(AdSettings s) {
 }
 
 bool AdNetwork::LoadSettingsFile(const std::string& path, std::string* error) {
-  std::ifstream in(path);
-  if (!in) {
-    if (error) *error = "cannot read " + path;
+  std::string text, why;
+  if (!engine::ReadFileBounded(path, kMaxAdSettingsBytes, text, why)) {
+    if (error) *error = "cannot read " + path + " (" + why + ")";
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   AdSettings s = settings_;
-  if (!ApplyAdSettingsJson(text.str(), s, error)) return false;
+  if (!ApplyAdSettingsJson(text, s, error)) return false;
   Configure(std::move(s));
   return true;
 }
@@ -383,6 +388,7 @@ void AdNetwork::Show(FullScreenAd& ad) {
   ad.state_.phase = Phase::Showing;
   showing_ = self;
   rewardGranted_ = false;
+  if (shows_.size() >= kMaxAdShowRecords) shows_.erase(shows_.begin());  // no show is on screen here
   showingRecord_ = int(shows_.size());
   shows_.push_back({kind, ad.state_.adUnitId, ad.state_.creative ? ad.state_.creative->headline : "", Now(), -1, false});
   Post(0, [self, value = ValueOf(kind)] {

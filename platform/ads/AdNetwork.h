@@ -63,6 +63,13 @@ struct AdSettings {
   const AdKindSettings& of(AdKind k) const { return kinds[size_t(k)]; }
 };
 
+// Bounds of the settings a designer or `drive --ads` gives: a settings file is a page of JSON,
+// the inventory a few dozen creatives (each draws its pictures at start, about 0.3 MB).
+inline constexpr size_t kMaxAdSettingsBytes = size_t(1) << 20;
+inline constexpr size_t kMaxAdCreatives = 64;
+// The network remembers this many of the latest full-screen shows (tests and scripts read them).
+inline constexpr size_t kMaxAdShowRecords = 256;
+
 // Lays the JSON text over `into`; false with a reason (nothing changed) when it does not read.
 bool ApplyAdSettingsJson(const std::string& text, AdSettings& into, std::string* error);
 
@@ -97,6 +104,7 @@ class AdNetwork {
   // Loads sent to the network (those asked for before initialisation count once it is done).
   int loadRequests(AdKind k) const { return requests_[size_t(k)]; }
   int totalLoadRequests() const;
+  // The latest shows, oldest first: at most kMaxAdShowRecords of them.
   const std::vector<AdShowRecord>& shows() const { return shows_; }
   // The full-screen ad on screen, if any.
   const FullScreenAd* showing() const { return showing_.get(); }

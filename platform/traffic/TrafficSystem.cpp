@@ -191,7 +191,7 @@ uint64_t TrafficSystem::CellKey(const Vec3& p) { return CellKey(int64_t(std::flo
 void TrafficSystem::Describe(engine::Fields<TrafficSystem>& f) {
   f.Field("playerTransform", &TrafficSystem::playerTransform)
       .Field("nodes", &TrafficSystem::nodes)
-      .Field("carCount", &TrafficSystem::carCount)
+      .FieldInRange("carCount", &TrafficSystem::carCount, 0, kMaxCarCount)
       .Field("spawnMinDistance", &TrafficSystem::spawnMinDistance)
       .Field("spawnMaxDistance", &TrafficSystem::spawnMaxDistance)
       .Field("despawnDistance", &TrafficSystem::despawnDistance)
@@ -235,7 +235,7 @@ void TrafficSystem::StartTraffic() {
   if (!graphBuilt_) BuildGraph();
   if (graph_.empty()) return;
   engine::Scene& s = object().scene();
-  for (int i = 0; i < carCount; ++i) {
+  for (int i = 0; i < std::min(carCount, kMaxCarCount); ++i) {
     CarBuild build;
     build.name = "Traffic Car " + std::to_string(i + 1);
     build.paint = kPaints[size_t(i) % std::size(kPaints)];

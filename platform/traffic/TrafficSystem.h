@@ -68,6 +68,7 @@ class TrafficSystem : public engine::Component {
  public:
   engine::Ref<engine::Object> playerTransform;  // the car traffic runs around
   std::vector<engine::Ref<TrafficNode>> nodes;  // the road graph; its children's nodes when empty
+  static constexpr int kMaxCarCount = 1000;  // a designer bound: more is refused
   int carCount = 30;
   float spawnMinDistance = 40;   // metres from the player
   float spawnMaxDistance = 180;

@@ -141,13 +141,19 @@ TEST_F(NetworkTest, SettingsFilesLayOverTheCurrentOnesOrSayWhyNot) {
     const char* says;
   };
   const std::string deep = std::string(30000, '[') + std::string(30000, ']');
+  std::string manyCreatives = R"({"inventory": [)";
+  for (int i = 0; i < 65; ++i) manyCreatives += std::string(i ? "," : "") + R"({"headline": "ad"})";
+  manyCreatives += "]}";
   for (const Bad& b : {Bad{"{", "not valid JSON"}, Bad{deep.c_str(), "nested deeper than 256 levels"}, Bad{"[]", "JSON object"}, Bad{R"({"kinds": {"popup": {}}})", "unknown kind of ad 'popup'"},
                        Bad{R"({"kinds": {"banner": {"fill": 2}}})", "kinds.banner.fill must be a number from 0"},
                        Bad{R"({"kinds": {"banner": {"speed": 2}}})", "unknown setting 'speed'"},
                        Bad{R"({"inventory": []})", "at least one creative"},
                        Bad{R"({"inventory": [{"advertiser": "x"}]})", "inventory[0] needs a headline"},
                        Bad{R"({"inventory": [{"headline": "x", "color": "red"}]})", "#RRGGBB"},
-                       Bad{R"({"seed": -1})", "seed"}, Bad{R"({"volume": 1})", "unknown setting 'volume'"}}) {
+                       Bad{R"({"seed": -1})", "seed"}, Bad{R"({"volume": 1})", "unknown setting 'volume'"},
+                       Bad{R"({"currency": "U\u0001D"})", "currency must be a three-letter code"},
+                       Bad{R"({"seed": 1, "seed": 2})", "\"seed\" is given twice"},
+                       Bad{manyCreatives.c_str(), "inventory holds 65 creatives; at most 64"}}) {
     SCOPED_TRACE(b.text);
     AdSettings before = s;
     EXPECT_FALSE(ApplyAdSettingsJson(b.text, s, &error));
@@ -195,6 +201,20 @@ TEST_F(NetworkTest, AShowPresentsOnceRecordsAndClosesWithItsEvents) {
   ASSERT_EQ(network().shows().size(), 1u);
   EXPECT_EQ(network().shows()[0].adUnitId, "unit/shown");
   EXPECT_GE(network().shows()[0].closedAt, network().shows()[0].shownAt);
+}
+
+// A long session shows ads for hours: the network remembers the latest shows only.
+TEST_F(NetworkTest, TheRecordOfShowsKeepsOnlyTheLatest) {
+  const size_t shows = platform::kMaxAdShowRecords + 5;
+  for (size_t i = 0; i < shows; ++i) {
+    auto ad = Loaded("unit/" + std::to_string(i));
+    ad->Show();
+    ASSERT_TRUE(network().Close());
+  }
+  ASSERT_EQ(network().shows().size(), platform::kMaxAdShowRecords);
+  EXPECT_EQ(network().shows().front().adUnitId, "unit/5");
+  EXPECT_EQ(network().shows().back().adUnitId, "unit/" + std::to_string(shows - 1));
+  EXPECT_GE(network().shows().back().closedAt, 0) << "the latest show is still the one closed";
 }
 
 TEST_F(NetworkTest, AnAdDroppedOnScreenStillClosesAndOneDroppedWhileLoadingNeverAnswers) {

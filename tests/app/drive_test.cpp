@@ -1,9 +1,11 @@
 // The drive executable end to end: exit codes, headless runs and scripted play.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,10 +19,12 @@ struct Outcome {
   std::string out;
 };
 
-// Runs drive headless with a profile of its own; arguments are fixed texts of this file.
-Outcome Drive(const std::string& args) {
+// Runs drive headless with a profile of its own (unless args name one); arguments are fixed
+// texts of this file. env goes before the command, for the shell.
+Outcome Drive(const std::string& args, const std::string& env = "") {
   std::string dir = testsupport::TempDir();
-  std::string cmd = std::string(DRIVE_BINARY_DIR) + "/apps/drive --profile " + dir + "/p.db " + args + " > " + dir +
+  std::string profile = args.find("--profile") == std::string::npos ? " --profile " + dir + "/p.db " : " ";
+  std::string cmd = env + " " + std::string(DRIVE_BINARY_DIR) + "/apps/drive" + profile + args + " > " + dir +
                     "/out.txt 2>&1";
   int status = std::system(cmd.c_str());
   std::ifstream in(dir + "/out.txt");
@@ -50,12 +54,47 @@ TEST(DriveApp, ExitCodes) {
       {"--headless --scene Nowhere", 2, "no scene named 'Nowhere'"},
       {"--script /no/such/file", 2, "--script"},
       {"--headless --frames 1 --ads /no/such/file", 2, "--ads"},
+      // one number parser for the command line and the script steps
+      {"--headless --seconds 0x10", 2, "got '0x10'"},
+      {"--headless --seconds ' 5'", 2, "got ' 5'"},
+      {"--headless --frames 1e3", 0, "after 1000 frames"},
+      // inputs that never end or never come are refused before they are read
+      {"--script /dev/zero", 2, "/dev/zero is not a regular file"},
+      {"--headless --frames 1 --ads /dev/zero", 2, "/dev/zero is not a regular file"},
+      {"--script /proc/self/mem", 1, "cannot read script /proc/self/mem"},
+      // a profile is a file
+      {"--headless --frames 1 --profile :memory:", 2, "not a profile file"},
+      {"--headless --frames 1 --profile ''", 2, "not a profile file"},
   };
   for (const auto& c : cases) {
     Outcome r = Drive(c.args);
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
   }
+}
+
+TEST(DriveApp, ADamagedInstallStopsTheStartWithCode2) {
+  Outcome noAssets = Drive("--headless --frames 1", "DRIVE_ASSETS=/nonexistent");
+  EXPECT_EQ(noAssets.code, 2) << noAssets.out;
+  EXPECT_NE(noAssets.out.find("the assets folder /nonexistent is missing"), std::string::npos) << noAssets.out;
+
+  // The entry scene is there but cannot be built.
+  std::string assets = testsupport::TempDir() + "/assets";
+  std::filesystem::create_directories(assets + "/scenes");
+  std::ofstream(assets + "/scenes/Entry.json")
+      << R"({"name": "Entry", "buildIndex": 0, "objects": [{"name": "Box", "components": [{"type": "NoSuchThing"}]}]})";
+  Outcome broken = Drive("--headless --frames 1", "DRIVE_ASSETS=" + assets);
+  EXPECT_EQ(broken.code, 2) << broken.out;
+  EXPECT_NE(broken.out.find("the scene 'Entry' could not be built"), std::string::npos) << broken.out;
+  EXPECT_NE(broken.out.find("NoSuchThing"), std::string::npos) << "the error line says why";
+}
+
+TEST(DriveApp, AFifoAsAScriptIsRefusedWithoutWaiting) {
+  std::string fifo = testsupport::TempDir() + "/script.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Outcome r = Drive("--script " + fifo);  // a wait would hang here until the test's timeout
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("is not a regular file"), std::string::npos) << r.out;
 }
 
 TEST(DriveApp, AdSettingsAreLaidOverTheAssetsOnesOrStopTheStart) {

@@ -15,7 +15,7 @@
 #include "engine/ui/Gui.h"
 #include "engine/ui/Text.h"
 #include "game/garage/GarageController.h"
-#include "game/garage/MoneySystemGarage.h"
+#include "game/shell/MoneySystemGarage.h"
 #include "game/garage/UIController.h"
 #include "game/shell/ProfileStore.h"
 #include "game/shell/ShellHooks.h"

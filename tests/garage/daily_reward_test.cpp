@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "engine/core/Log.h"
 #include "engine/core/WallClock.h"
 #include "game/garage/DailyReward.h"
 #include "tests/garage/GarageFixture.h"
@@ -87,6 +88,40 @@ TEST_F(DailyTest, TheLadderFollowsTheCounterAndTheStamp) {
     for (int d = 0; d < 10; ++d) EXPECT_EQ(StateOf(d), d < c.current ? 3 : d == c.current ? 2 : 1) << d;
     EXPECT_EQ(Active(Tile(c.current) + "/clame"), c.claimable);
     ASSERT_TRUE(Press("DialogCanvas/dailyBonus/ShowDaily"));
+  }
+}
+
+// Damaged or edited values never pay past the ladder or early: the ladder starts over at the
+// first day, with an error line.
+TEST_F(DailyTest, DamagedValuesStartTheLadderOverAtTheFirstDay) {
+  struct Case {
+    const char* name;
+    std::string stamp;  // empty: a claim 30 hours ago
+    int counter;
+  };
+  const Case cases[] = {
+      {"a counter at the top of its range", "", 2147483647},
+      {"a counter below the ladder", "", -5},
+      {"a counter past the ladder", "", 10},
+      {"a claim stamp after 2262", "2300-01-01 00:00:00", 4},
+      {"a claim stamp that is no time", "yesterday", 4},
+  };
+  OpenGarageAsReturningPlayer();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StampClaim(hours(30), c.counter);
+    if (!c.stamp.empty()) ProfileStore::WriteText("last_rewarded", c.stamp);
+    engine::Log::ClearCapture();
+    Ladder().Restart();
+    EXPECT_EQ(Ladder().currentDay, 0);
+    EXPECT_EQ(Int("current_day_reward"), -1);
+    EXPECT_EQ(engine::Log::Count(engine::LogLevel::Error, "starting over at the first day"), 1u);
+    OpenPanel();
+    ASSERT_TRUE(Active(Tile(0) + "/clame"));
+    const int32_t before = Int("money");
+    ASSERT_TRUE(Press(Tile(0) + "/clame"));
+    EXPECT_EQ(Int("money"), before + Amount(0)) << "the first day's amount, not a later one";
+    EXPECT_EQ(Int("current_day_reward"), 0);
   }
 }
 

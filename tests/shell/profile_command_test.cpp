@@ -1,12 +1,17 @@
-// `drive profile`: dump, get and set against a real profile file; profiles it cannot open; many
-// `drive profile set` processes starting at once on one damaged file.
+// `drive profile`: dump, get and set against a real profile file; profiles it cannot open; files
+// that are not profiles, which the read verbs leave exactly as they were; many `drive profile
+// set` processes starting at once on one damaged file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "apps/drive/ProfileCommand.h"
@@ -163,6 +168,118 @@ TEST_F(ProfileCommand, AProfileThatCannotBeOpenedIsAnErrorNotAnEmptyProfile) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(cases[0].file));
   EXPECT_FALSE(std::filesystem::exists(cases[0].file + ".lock")) << "nothing is made beside what is not a profile";
+}
+
+std::string ReadBytes(const std::string& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void RawExec(const std::string& p, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << sql;
+}
+
+// Every file of a folder with its bytes: what "left untouched" is compared on.
+std::map<std::string, std::string> Snapshot(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (auto& e : std::filesystem::directory_iterator(dir)) files[e.path().filename().string()] = ReadBytes(e.path().string());
+  return files;
+}
+
+// A profile whose writer died after saving: its values are in the WAL log beside it, and the
+// log's shared index is gone (a reboot, a copy to another machine).
+void CrashedProfileWithoutIndex(const std::string& file) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    auto* p = new engine::SqlitePreferences(file);  // never destroyed: the process just ends
+    p->SetInt("money", 500);
+    p->Flush();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::filesystem::remove(file + "-shm");
+  ASSERT_TRUE(std::filesystem::exists(file + "-wal"));
+}
+
+// What a hostile or careless user may point the commands at. The read verbs never create, move
+// or write anything; set moves aside only what SQLite finds damaged, and refuses another
+// program's database.
+TEST_F(ProfileCommand, HostileFilesAreRefusedAndTheReadVerbsLeaveEveryByteAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    int read;          // exit code of dump and get
+    int set;           // exit code of set
+    bool setTouches;   // set may move the file aside or write to it
+    const char* says;  // in the read verbs' error, when they fail
+  };
+  const std::vector<Case> cases = {
+      {"a text file", [](const std::string& f) { std::ofstream(f) << "root:x:0:0:root:/root:/bin/bash\n"; }, 1, 0, true,
+       "file is not a database"},
+      {"another program's database",
+       [](const std::string& f) { RawExec(f, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);"); },
+       1, 1, false, "not a profile of this game"},
+      {"an empty file", [](const std::string& f) { std::ofstream{f}; }, 1, 0, true, "not a profile"},
+      {"no file at all", [](const std::string&) {}, 1, 0, true, "there is no profile here"},
+      {"a profile of a newer version",
+       [](const std::string& f) {
+         { engine::SqlitePreferences(f).SetInt("money", 5); }
+         RawExec(f, "PRAGMA user_version=2;");
+       },
+       1, 1, false, "newer version"},
+      {"a profile with a damaged page",
+       [](const std::string& f) {
+         {
+           engine::SqlitePreferences p(f);
+           for (int i = 0; i < 400; ++i) p.SetText("key_" + std::to_string(i), std::string(40, 'v'));
+         }
+         std::string bytes = ReadBytes(f);
+         for (size_t i = 4096 + 8; i < 2 * 4096; ++i) bytes[i] = '\xff';
+         std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes;
+       },
+       1, 0, true, ""},
+      {"a crash's log without its index", CrashedProfileWithoutIndex, 0, 0, true, ""},
+  };
+  const std::string root = std::filesystem::path(path).parent_path().string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = root + "/" + std::to_string(&c - cases.data());
+    ASSERT_TRUE(std::filesystem::create_directory(dir));
+    const std::string file = dir + "/profile.db";
+    c.make(file);
+    const auto before = Snapshot(dir);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"dump"}, {"get", "money"}}) {
+      SCOPED_TRACE(args[0]);
+      std::ostringstream out, err;
+      EXPECT_EQ(RunProfileCommand(args, file, out, err), c.read) << err.str();
+      if (c.read != 0) {
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+      } else {
+        EXPECT_NE(out.str().find("500"), std::string::npos) << "the log's values are read";
+      }
+      EXPECT_EQ(Snapshot(dir), before) << "nothing created, moved or written";
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(RunProfileCommand({"set", "money", "int", "7"}, file, out, err), c.set) << err.str();
+    if (!c.setTouches) {
+      EXPECT_EQ(Snapshot(dir)["profile.db"], before.at("profile.db")) << "another's file is refused untouched";
+    }
+  }
+}
+
+TEST_F(ProfileCommand, SqliteSpecialNamesAreNotProfiles) {
+  for (const std::string name : {":memory:", ""}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"dump"}, {"set", "money", "int", "7"}}) {
+      std::ostringstream out, err;
+      EXPECT_EQ(RunProfileCommand(args, name, out, err), 2) << name;
+      EXPECT_NE(err.str().find("not a profile file"), std::string::npos) << err.str();
+    }
+  }
 }
 
 // Four `drive profile set` processes start at once on one damaged file, again and again: the

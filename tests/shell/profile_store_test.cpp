@@ -12,6 +12,8 @@
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SqlitePreferences.h"
+#include "engine/core/PreferenceText.h"
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -155,6 +157,33 @@ TEST_F(Profile, FirstGarageStartSeedsExactlyTheInitialProfile) {
   EXPECT_EQ(ProfileStore::ReadColor("pait_car_50"), Color::Clear());
   EXPECT_EQ(ProfileStore::ReadInt("desert_map_locked"), 0) << "absent reads as locked";
   EXPECT_TRUE(ErrorLines().empty());
+}
+
+// The one list of keys says what a fresh profile holds: every key written is listed, with its
+// kind and its first value.
+TEST_F(Profile, EveryKeyOfAFreshProfileIsInTheListOfKeys) {
+  GarageStart();
+  using game::keys::Kind;
+  for (const std::string& key : prefs->Keys()) {
+    SCOPED_TRACE(key);
+    const game::keys::Key* k = game::keys::Find(key);
+    ASSERT_NE(k, nullptr) << "a key the list does not name";
+    const auto stored = k->kind == Kind::Int     ? engine::Preferences::Kind::Int
+                        : k->kind == Kind::Float ? engine::Preferences::Kind::Float
+                                                 : engine::Preferences::Kind::Text;  // colours are texts
+    EXPECT_EQ(prefs->KindOf(key), stored);
+    if (k->kind == Kind::Color) {
+      EXPECT_EQ(ProfileStore::ReadColor(key).a, 1.0f) << "a paint that reads";
+    }
+    bool firstItem = k->perItem && key == std::string(k->name) + "0";
+    if (*k->initial && !firstItem) {
+      std::string value = k->kind == Kind::Int ? std::to_string(ProfileStore::ReadInt(key))
+                                               : engine::PreferenceFloatText(ProfileStore::ReadFloat(key));
+      EXPECT_EQ(value, k->initial);
+    }
+  }
+  EXPECT_EQ(game::keys::Find("bought_car_x"), nullptr);
+  EXPECT_EQ(game::keys::Find("money2"), nullptr);
 }
 
 TEST_F(Profile, LaterGarageStartsLeaveTheProfileAlone) {

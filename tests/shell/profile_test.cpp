@@ -271,8 +271,6 @@ struct DamagedCase {
 TEST_F(ProfileFile, UnusableFileIsMovedAsideAndAFreshProfileStarts) {
   const std::vector<DamagedCase> cases = {
       {"garbage bytes", [](const std::string& p) { WriteBytes(p, std::string(5000, '\x5a') + "not a database"); }},
-      {"another program's database",
-       [](const std::string& p) { RawExec(p, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);"); }},
       {"our table with another shape",
        [](const std::string& p) {
          RawExec(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value); PRAGMA application_id=1146246705; PRAGMA user_version=1;");
@@ -308,6 +306,46 @@ TEST_F(ProfileFile, UnusableFileIsMovedAsideAndAFreshProfileStarts) {
     SqlitePreferences fresh(file);
     EXPECT_EQ(fresh.GetInt("money"), 7);
     EXPECT_EQ(Errors(), 1u) << "the fresh profile opens clean";
+  }
+}
+
+// A sound database that is not a profile is another program's file: the game plays on without
+// saving and never moves or changes it.
+TEST_F(ProfileFile, AnotherProgramsDatabaseIsRefusedAndLeftAlone) {
+  // Ours say they are ours.
+  { SqlitePreferences(path).SetInt("money", 1); }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* id = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &id, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(id), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int64(id, 0), 0x44525631);
+  sqlite3_finalize(id);
+  sqlite3_close(db);
+
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"no profile table", "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);"},
+      {"another application id",
+       "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value) WITHOUT ROWID;"
+       "PRAGMA application_id=7; PRAGMA user_version=1;"},
+  };
+  for (auto& [name, sql] : cases) {
+    SCOPED_TRACE(name);
+    Log::ClearCapture();
+    std::string file = dir + "/" + std::to_string(&name - &cases[0].first) + "-other.db";
+    RawExec(file, sql);
+    std::string before = ReadBytes(file);
+    {
+      SqlitePreferences p(file);
+      EXPECT_FALSE(p.opened());
+      EXPECT_NE(p.openError().find("not a profile of this game"), std::string::npos) << p.openError();
+      EXPECT_EQ(Errors(), 1u);
+      p.SetInt("money", 7);
+      p.Commit();
+      EXPECT_FALSE(p.Flush());
+    }
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_TRUE(AsideFiles().empty());
   }
 }
 
@@ -372,14 +410,16 @@ TEST_F(ProfileFile, ReadOnlyProfileOpensForReadingAndSaysSoOnce) {
   struct Case {
     const char* name;
     bool crashed;         // the last writer died: its log (holding the values) is still beside the file
+    bool indexGone;       // and the log's shared index is gone with it (a reboot, a copy)
     bool fileReadOnly;    // else the file is the player's
     bool folderReadOnly;
     const char* reason;
   };
   const Case cases[] = {
-      {"read-only file", false, true, false, "the file is read-only"},
-      {"WAL profile in a read-only folder", false, false, true, "its folder is read-only"},
-      {"read-only file with its log in a read-only folder", true, true, true, "the file is read-only"},
+      {"read-only file", false, false, true, false, "the file is read-only"},
+      {"WAL profile in a read-only folder", false, false, false, true, "its folder is read-only"},
+      {"read-only file with its log in a read-only folder", true, false, true, true, "the file is read-only"},
+      {"a log without its index in a read-only folder", true, true, false, true, "its folder is read-only"},
   };
   ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
   const uid_t player = geteuid() == 0 ? 65534 : geteuid();  // root writes through modes: play as nobody
@@ -399,6 +439,7 @@ TEST_F(ProfileFile, ReadOnlyProfileOpensForReadingAndSaysSoOnce) {
                 }),
                 "");
       ASSERT_TRUE(fs::exists(file + "-wal"));
+      if (c.indexGone) fs::remove(file + "-shm");
     } else {
       SqlitePreferences p(file);
       p.SetInt("money", 500);
@@ -411,7 +452,7 @@ TEST_F(ProfileFile, ReadOnlyProfileOpensForReadingAndSaysSoOnce) {
       }
       ASSERT_EQ(chmod(f.c_str(), c.fileReadOnly ? 0444 : 0644), 0);
     }
-    std::string before = ReadBytes(file);
+    std::string before = ReadBytes(file), logBefore = ReadBytes(file + "-wal");
     ASSERT_EQ(chmod(folder.c_str(), c.folderReadOnly ? 0555 : 0777), 0);
     std::string problems = InChild([&] {
       std::string problems;
@@ -440,6 +481,7 @@ TEST_F(ProfileFile, ReadOnlyProfileOpensForReadingAndSaysSoOnce) {
     EXPECT_EQ(problems, "");
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
     EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_EQ(ReadBytes(file + "-wal"), logBefore);
     for (auto& e : fs::directory_iterator(folder))
       EXPECT_EQ(e.path().filename().string().find(".corrupt-"), std::string::npos)
           << "a read-only profile is not damaged";
@@ -508,6 +550,8 @@ TEST_F(ProfileFile, DefaultPathFollowsXdgThenHome) {
       {std::nullopt, dir + "/home/.local/share/drive/profile.db"},
       {"relative/dir", dir + "/home/.local/share/drive/profile.db"},
   };
+  ASSERT_TRUE(fs::create_directory(dir + "/home"));
+  ASSERT_TRUE(fs::create_directory(dir + "/xdg"));
   setenv("HOME", (dir + "/home").c_str(), 1);
   for (auto& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -519,6 +563,21 @@ TEST_F(ProfileFile, DefaultPathFollowsXdgThenHome) {
     EXPECT_EQ(got, c.expected);
     EXPECT_TRUE(fs::is_directory(fs::path(got).parent_path()));
   }
+  // A home or data folder that does not exist is a broken setting: the game makes nothing there.
+  Log::ClearCapture();
+  unsetenv("XDG_DATA_HOME");
+  setenv("HOME", (dir + "/nonexistent").c_str(), 1);
+  EXPECT_EQ(SqlitePreferences::DefaultPath(), dir + "/nonexistent/.local/share/drive/profile.db");
+  EXPECT_FALSE(fs::exists(dir + "/nonexistent"));
+  EXPECT_TRUE(Log::Contains(LogLevel::Error, "does not exist"));
+  setenv("XDG_DATA_HOME", (dir + "/no-xdg").c_str(), 1);
+  SqlitePreferences::DefaultPath();
+  EXPECT_FALSE(fs::exists(dir + "/no-xdg"));
+  // Asked not to make anything (the read verbs), it makes nothing even where it could.
+  setenv("XDG_DATA_HOME", (dir + "/xdg2").c_str(), 1);
+  ASSERT_TRUE(fs::create_directory(dir + "/xdg2"));
+  EXPECT_EQ(SqlitePreferences::DefaultPath(false), dir + "/xdg2/drive/profile.db");
+  EXPECT_FALSE(fs::exists(dir + "/xdg2/drive"));
   setenv("HOME", savedHome.c_str(), 1);
   if (savedXdg)
     setenv("XDG_DATA_HOME", savedXdg->c_str(), 1);

@@ -1,5 +1,7 @@
 #include "engine/backend/headless/ScriptRunner.h"
 
+#include "engine/core/BoundedRead.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -575,11 +577,9 @@ ScriptResult ScriptRunner::Check(const std::string& text, ScriptHooks* hooks) {
 }
 
 ScriptResult ScriptRunner::RunFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {false, 0, "cannot read script " + path};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return RunText(ss.str());
+  std::string text, why;
+  if (!ReadFileBounded(path, kMaxScriptBytes, text, why)) return {false, 0, "cannot read script " + path + " (" + why + ")"};
+  return RunText(text);
 }
 
 ScriptResult ScriptRunner::RunText(const std::string& text) {

@@ -1,6 +1,6 @@
 #pragma once
-// The garage's wallet: the money label, and the only way garage code spends or adds money.
-// Every change is written to the profile at once.
+// The wallet's money label, as the garage shows it, and its operations for scene files and
+// scripts. It pays through the shell's Wallet like everything else and follows every change.
 #include <cstdint>
 
 #include "engine/core/Component.h"
@@ -8,12 +8,10 @@
 
 namespace game {
 
-class UIController;
-
 class MoneySystemGarage : public engine::Component {
  public:
-  engine::Ref<UIController> uc;
-  int32_t money = 0;
+  engine::Ref<engine::Object> uc;  // the object whose NoMoneyNotice shows a refused purchase
+  int32_t money = 0;               // the balance as last shown
 
   void OnStart() override;
   void ShowGarageCurrentSum();
