@@ -10,7 +10,9 @@
 #include "game/events/Register.h"
 #include "game/garage/Register.h"
 #include "game/shell/Register.h"
+#include "game/world/Register.h"
 #include "platform/countdown/Register.h"
+#include "platform/online/Register.h"
 #include "platform/traffic/Register.h"
 #include "platform/vehicle/Register.h"
 
@@ -29,9 +31,11 @@ void RegisterGame() {
   platform::RegisterVehicleComponents();
   platform::RegisterCountdownComponents();
   platform::RegisterTrafficComponents();
+  platform::RegisterOnlineComponents();
   RegisterShell();
   RegisterGarage();
   RegisterEvents();
+  RegisterWorld();
   RegisterAds();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");

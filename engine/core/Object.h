@@ -120,6 +120,9 @@ class Object : public Tracked {
   const std::string& tag() const { return tag_; }
   void SetTag(std::string t) { tag_ = std::move(t); }
   bool CompareTag(const std::string& t) const { return tag_ == t; }
+  // Static objects never move: their renderers may be batched by material at scene load.
+  bool isStatic() const { return static_; }
+  void SetStatic(bool on) { static_ = on; }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_ && IsAlive(); }
@@ -182,6 +185,7 @@ class Object : public Tracked {
   Scene* scene_;
   std::string name_;
   std::string tag_ = "Untagged";
+  bool static_ = false;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool persistent_ = false;

@@ -62,7 +62,7 @@ const std::string& Text(const Json& j, const char* key, const std::function<void
 }
 
 const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
-                                              "template", "parent", "components", "children"};
+                                              "template", "parent", "components", "children", "static"};
 
 ComponentDesc ParseComponent(const Json& cj, const std::string& file, const std::string& label) {
   ComponentDesc c;
@@ -108,6 +108,10 @@ ObjectDesc ParseObject(const Json& j, const std::string& file, const std::string
   if (j.contains("active")) {
     if (!j["active"].is_boolean()) Fail(file, label, "field 'active': expected a flag (true or false)");
     o.active = j["active"].get<bool>();
+  }
+  if (j.contains("static")) {
+    if (!j["static"].is_boolean()) Fail(file, label, "field 'static': expected a flag (true or false)");
+    o.isStatic = j["static"].get<bool>();
   }
   if (j.contains("position")) {
     o.position = ReadVec3(j["position"], file, label, "position");
@@ -247,6 +251,7 @@ void CreatePass(const ObjectDesc& entry, Scene& scene, Object* parent, std::vect
   if (entry.hasRotation || entry.templatePath.empty()) o->transform().SetLocalRotation(entry.rotation);
   if (entry.hasScale || entry.templatePath.empty()) o->transform().SetLocalScale(entry.scale);
   if (!entry.active) o->SetActive(false);
+  if (entry.isStatic) o->SetStatic(true);
   Pending p{o, &entry, {}};
   for (auto& cs : entry.components) p.components.push_back(o->AddComponentByName(cs.type));
   pending.push_back(std::move(p));

@@ -42,6 +42,7 @@ struct ObjectDesc {
   std::string name;
   std::string tag = "Untagged";
   bool active = true;
+  bool isStatic = false;
   bool hasPosition = false, hasRotation = false, hasScale = false;
   Vec3 position{0, 0, 0};
   Quat rotation{1, 0, 0, 0};

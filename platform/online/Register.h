@@ -1,0 +1,5 @@
+#pragma once
+namespace platform {
+// The online package's components ("NetworkObject").
+void RegisterOnlineComponents();
+}  // namespace platform
