@@ -81,7 +81,8 @@ def main():
         name = "Spawn Point %d" % k
         points["children"].append({"name": name, "position": [3.5, 0, grid(j) + SPACING / 2], "rotation": [0, 0, 0]})
         spawns.append("Spawn Points/" + name)
-    points["children"].append({"name": "Tutorial Spawn Point", "position": [grid(0) + 75, 0, -HALF - 4], "rotation": [0, 90, 0]})
+    points["children"].append({"name": "Tutorial Spawn Point", "position": [grid(0) + 75, 0, -HALF - 4], "rotation": [0, 90, 0],
+                               "components": [{"type": "TutorialSpawnPoints"}]})
     objects.append(points)
 
     # ---- coins -------------------------------------------------------------------------------

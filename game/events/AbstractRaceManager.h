@@ -1,18 +1,15 @@
 #pragma once
-// The event-manager contract: what the city's start spots and the event popups call on an
-// event (the drag strip, the parking ladder).
+// What the city's event pieces ask of the event they belong to: a start spot says a car has
+// arrived; the parking win popup asks for the next level or the way back to free driving.
 #include "engine/core/Component.h"
-
-namespace engine {
-class Object;
-}
+#include "engine/core/Object.h"
 
 namespace game {
 
 class AbstractRaceManager : public engine::Component {
  public:
-  // A car arrived on one of the event's start spots; `car` is the touching collider's object.
-  virtual void Notify(engine::Object* car) = 0;
+  // `car` is the object of the car's collider that entered the start spot.
+  virtual void Notify(engine::Object& car) = 0;
   virtual void NextLevel() = 0;
   virtual void BackToFreeDrive() = 0;
 };

@@ -1,17 +1,11 @@
 #include "game/world/LocalCar.h"
 
-#include "engine/core/Engine.h"
+#include "engine/core/RunRandom.h"
 #include "engine/physics/Collider.h"
 #include "game/map/NavigatorPlayer.h"
 #include "game/shell/ProfileStore.h"
 
 namespace game {
-namespace {
-struct WorldRng {
-  std::mt19937 rng{1};
-};
-}  // namespace
-
 bool SingleMode() { return ProfileStore::Contains("game_mode") && ProfileStore::ReadText("game_mode") == "single"; }
 
 NavigatorPlayer* CarMarkerAbove(const engine::Object& o) { return GetFirstParentWithComponent<NavigatorPlayer>(o); }
@@ -23,8 +17,8 @@ bool IsLocalPlayerContact(const engine::Collider& other) {
   return (marker && marker->isMine) || SingleMode();
 }
 
-std::mt19937& WorldRandom() { return engine::Engine::Get().Service<WorldRng>().rng; }
-void SeedWorldRandom(uint32_t seed) { WorldRandom().seed(seed); }
+std::mt19937& WorldRandom() { return engine::RunRandom::Current().generator(); }
+void SeedWorldRandom(uint32_t seed) { engine::RunRandom::Current().Reseed(seed); }
 
 float RandomRange(float lo, float hi) {
   if (!(hi > lo)) return lo;

@@ -24,7 +24,8 @@ bool IsLocalPlayerContact(const engine::Collider& other);
 NavigatorPlayer* CarMarkerAbove(const engine::Object& o);
 bool SingleMode();
 
-// The world's random numbers: one generator a run, seeded 1, reseeded by tests.
+// The world's random numbers: the run's one source of chance (engine::RunRandom), so a recorded
+// run replays with the same spawn points and sound delays.
 std::mt19937& WorldRandom();
 void SeedWorldRandom(uint32_t seed);
 // Uniform in [lo, hi) for floats, [lo, hi] for whole numbers.

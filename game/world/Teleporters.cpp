@@ -16,7 +16,7 @@ namespace game {
 void TeleportDestinationSpawnpoint::OnTriggerEnter(engine::Collider& other) {
   if (!other.object().CompareTag("Player")) return;
   isEmpty = false;
-  if (AbstractRaceManager* m = raceManager.Get()) m->Notify(&other.object());
+  if (AbstractRaceManager* m = raceManager.Get()) m->Notify(other.object());
 }
 
 void TeleportDestinationSpawnpoint::OnTriggerExit(engine::Collider& other) {

@@ -179,7 +179,7 @@ TEST_F(Components, RecoveryLiftsTheCarAndLocksForASecond) {
 class FakeRace : public game::AbstractRaceManager {
  public:
   std::vector<Object*> arrived;
-  void Notify(Object* car) override { arrived.push_back(car); }
+  void Notify(Object& car) override { arrived.push_back(&car); }
   void NextLevel() override {}
   void BackToFreeDrive() override {}
 };
