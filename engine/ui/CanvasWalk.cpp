@@ -12,7 +12,8 @@ namespace engine {
 namespace {
 
 void CollectCanvases(Object& o, std::vector<Canvas*>& out) {
-  if (!o.activeInHierarchy()) return;
+  // Static objects (a town's buildings and roads) hold no screen: their subtrees are not walked.
+  if (!o.activeInHierarchy() || o.isStatic()) return;
   if (auto* c = o.GetComponent<Canvas>(); c && c->isActiveAndEnabled()) {
     out.push_back(c);
     return;  // canvases below belong to this one

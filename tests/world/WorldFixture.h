@@ -1,8 +1,6 @@
 #pragma once
-// The free-roam world on a fresh in-memory profile. Until the game's one car builder registers
-// "NetVehicles/<name>", this fixture registers stand-ins for every catalogue car: today's
-// platform::BuildCar with the car components the builder adds by name (the wheel and paint
-// dressing, the local-car marker, the interior switch) and a "Player"-tagged collider child.
+// The free-roam world on a fresh in-memory profile, with the cars "NetVehicles/<name>" that
+// GameTest provides (tests/support/TestSupport.h).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -28,41 +26,8 @@ namespace worldtest {
 
 using game::ProfileStore;
 
-// A stand-in for one catalogue car, as the car builder will make it.
-inline engine::Object* BuildStandIn(engine::Scene& s, engine::Object* parent, const std::string& name, float maxSpeed) {
-  platform::CarBuild b;
-  b.name = name;
-  b.colliderName = "Collider";
-  b.sound = false;
-  engine::Object* car = platform::BuildCar(s, b, parent);
-  car->FindChild("Collider")->SetTag("Player");
-  car->transform().SetLocalPosition({0, 0, 0});
-  engine::Object* exterior = s.CreateObject("Exterior", car);
-  engine::Object* interior = s.CreateObject("Interior", car);
-  interior->SetActive(false);
-  if (auto* c = car->GetComponent<platform::VehicleController>()) c->maxSpeed = maxSpeed;
-  for (const char* type : {"NetworkObject", "WheelMapController", "CarCustomizationMap", "NavigatorPlayer", "SwitchInterior"})
-    car->AddComponentByName(type);
-  auto* paint = car->GetComponent<game::CarCustomizationMap>();
-  paint->m_MyCarMaterial = std::make_shared<engine::Material>(name + " Paint");
-  auto* sw = car->GetComponent<game::SwitchInterior>();
-  sw->Interior = interior;
-  sw->Exterior = exterior;
-  return car;
-}
-
 class WorldTest : public testsupport::GameTest {
  protected:
-  void Register() override {
-    GameTest::Register();
-    float top = 150;
-    for (const std::string& name : game::content::GarageCarNames()) {
-      engine::Resources::RegisterTemplate("NetVehicles/" + name, [name, top](engine::Scene& s, engine::Object* parent) {
-        return BuildStandIn(s, parent, name, top);
-      });
-      top += 10;
-    }
-  }
   void SetUp() override {
     GameTest::SetUp();
     auto store = std::make_unique<engine::SqlitePreferences>(":memory:");

@@ -230,6 +230,7 @@ TEST_F(Components, ACoinPaysOnceAndOnlyForTheLocalCar) {
   Object* coin = engine::Instantiate(engine::Resources::LoadTemplate("City/Coin"), Vec3(0, 2, 30), engine::Quat(1, 0, 0, 0));
   auto* c = coin->GetComponent<game::MapCoin>();
   RunFrames(1);
+  const size_t sounded = engine::AudioOutput::Get().CountPlayed("Coin");
   c->OnTriggerEnter(PlayerCollider(*theirs));
   EXPECT_EQ(ProfileStore::ReadInt("money"), 1000);
   EXPECT_TRUE(coin->activeSelf());
@@ -238,7 +239,7 @@ TEST_F(Components, ACoinPaysOnceAndOnlyForTheLocalCar) {
   EXPECT_FALSE(coin->activeSelf());
   c->OnTriggerEnter(PlayerCollider(*mine));
   EXPECT_EQ(ProfileStore::ReadInt("money"), 1050);
-  EXPECT_EQ(engine::AudioOutput::Get().CountPlayed("Coin"), 1u);
+  EXPECT_EQ(engine::AudioOutput::Get().CountPlayed("Coin"), sounded + 1);
 }
 
 TEST_F(Components, ACoinSpinsAndBobsAboutItsRestPosition) {
