@@ -9,9 +9,11 @@
 #include "game/ads/Register.h"
 #include "game/events/Register.h"
 #include "game/garage/Register.h"
+#include "game/map/Register.h"
 #include "game/shell/Register.h"
 #include "game/world/Register.h"
 #include "platform/countdown/Register.h"
+#include "platform/navigator/Register.h"
 #include "platform/online/Register.h"
 #include "platform/traffic/Register.h"
 #include "platform/vehicle/Register.h"
@@ -31,12 +33,14 @@ void RegisterGame() {
   platform::RegisterVehicleComponents();
   platform::RegisterCountdownComponents();
   platform::RegisterTrafficComponents();
+  platform::RegisterNavigatorComponents();
   platform::RegisterOnlineComponents();
   RegisterShell();
   RegisterGarage();
   RegisterEvents();
   RegisterWorld();
   RegisterAds();
+  RegisterMap();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");
