@@ -12,6 +12,7 @@
 #include "game/map/Register.h"
 #include "game/net/Register.h"
 #include "game/shell/Register.h"
+#include "game/world/Register.h"
 #include "platform/countdown/Register.h"
 #include "platform/navigator/Register.h"
 #include "platform/online/Register.h"
@@ -38,6 +39,7 @@ void RegisterGame() {
   RegisterShell();
   RegisterGarage();
   RegisterEvents();
+  RegisterWorld();
   RegisterAds();
   RegisterMap();
   RegisterNet();

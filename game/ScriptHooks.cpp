@@ -9,6 +9,7 @@
 #include "game/map/MapScriptSteps.h"
 #include "game/net/OnlineScriptSteps.h"
 #include "game/shell/ProfileStore.h"
+#include "game/world/WorldScriptSteps.h"
 #include "platform/vehicle/ChaseCamera.h"
 #include "platform/vehicle/VehicleAIDriver.h"
 #include "platform/vehicle/VehicleController.h"
@@ -20,17 +21,6 @@ namespace {
 std::string ColorText(const engine::Color& c) {
   return engine::PreferenceFloatText(c.r) + "," + engine::PreferenceFloatText(c.g) + "," + engine::PreferenceFloatText(c.b) +
          "," + engine::PreferenceFloatText(c.a);
-}
-
-// The local player's car: the one the chase camera follows, else the first car tagged "Player",
-// else the first vehicle controller of the scene.
-engine::Object* LocalPlayerCar() {
-  if (auto* cam = engine::FindObjectOfType<platform::ChaseCamera>())
-    if (engine::Object* car = cam->currentPlayerCar(); car && car->GetComponent<platform::VehicleController>()) return car;
-  for (engine::Object* o : engine::FindAllWithTag("Player"))
-    if (o->GetComponent<platform::VehicleController>()) return o;
-  auto* c = engine::FindObjectOfType<platform::VehicleController>();
-  return c ? &c->object() : nullptr;
 }
 
 bool Close(float got, float want) { return std::abs(got - want) <= 1e-4f * std::max(1.0f, std::abs(want)); }
@@ -60,6 +50,7 @@ class GameScriptHooks : public engine::ScriptHooks {
 
   void AddSteps(engine::ScriptSteps& steps) override {
     AddAdSteps(steps);
+    AddWorldSteps(steps);
     AddMapSteps(steps);
     AddOnlineSteps(steps);
     // The player's car driven by the vehicle package's AI driver along a waypoint container.
@@ -90,6 +81,15 @@ class GameScriptHooks : public engine::ScriptHooks {
 };
 
 }  // namespace
+
+engine::Object* LocalPlayerCar() {
+  if (auto* cam = engine::FindObjectOfType<platform::ChaseCamera>())
+    if (engine::Object* car = cam->currentPlayerCar(); car && car->GetComponent<platform::VehicleController>()) return car;
+  for (engine::Object* o : engine::FindAllWithTag("Player"))
+    if (o->GetComponent<platform::VehicleController>()) return o;
+  auto* c = engine::FindObjectOfType<platform::VehicleController>();
+  return c ? &c->object() : nullptr;
+}
 
 engine::StepResult Autopilot(const std::string& containerOrOff, const std::function<engine::Object*(const std::string&)>& find) {
   engine::Object* car = LocalPlayerCar();

@@ -165,4 +165,6 @@ Json ParseJson(std::string_view text) {
 
 Value ToValue(const Json& j) { return Convert(j, 0); }
 
+Value ParseJsonValue(std::string_view text) { return ToValue(ParseJson(text)); }
+
 }  // namespace engine

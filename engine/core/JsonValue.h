@@ -30,4 +30,7 @@ nlohmann::json ParseJson(std::string_view text);
 // JsonError when nested past kMaxJsonDepth.
 Value ToValue(const nlohmann::json& j);
 
+// ParseJson then ToValue, for readers that never see the JSON library's types.
+Value ParseJsonValue(std::string_view text);
+
 }  // namespace engine

@@ -25,6 +25,7 @@ constexpr float kPi = 3.14159265f;
 
 void VehicleController::Describe(engine::Fields<VehicleController>& f) {
   f.Field("canControl", &VehicleController::canControl)
+      .ReadOnly("odometer", [](const VehicleController& c) { return c.odometer.distance; })
       .Field("externalController", &VehicleController::externalController)
       .Field("frontLeftWheel", &VehicleController::frontLeftWheel)
       .Field("frontRightWheel", &VehicleController::frontRightWheel)
@@ -116,6 +117,7 @@ void VehicleController::OnStart() {
   if (!rigid_) rigid_ = object().GetComponent<engine::Rigidbody>();
   if (rigid_ && useCenterOfMass) rigid_->SetCenterOfMass(centerOfMass);
   if (nitro < 0) nitro = nitroCapacity;
+  odometer.Start();
   Created().Raise(*this);
 }
 
@@ -250,6 +252,7 @@ void VehicleController::DriveStep(float dt) {
   engine::WheelCollider* rl = rearLeftWheel.Get();
   engine::WheelCollider* rr = rearRightWheel.Get();
   if (!rb) return;
+  odometer.Step(rb->velocity());
   const DrivingBehavior& b = VehicleSettings::Get().behavior();
   const bool abs = b.useCarAssists ? ABS : b.abs;
   const bool tcs = b.useCarAssists ? TCS : b.tcs;

@@ -18,6 +18,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
+#include "platform/vehicle/Odometer.h"
 #include "platform/vehicle/VehicleModel.h"
 
 namespace platform {
@@ -95,6 +96,7 @@ class VehicleController : public engine::Component, public VehicleInputs {
   float engineRPM = 0;
   int gear = 1;         // shown gear: 1.. forward, -1 reverse
   engine::Vec3 position{0, 0, 0};
+  Odometer odometer;  // the distance driven, kept in the profile
 
   static void Describe(engine::Fields<VehicleController>& f);
 

@@ -14,6 +14,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
+#include "engine/core/JsonValue.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
@@ -92,7 +93,13 @@ StepResult RectPoint(ScriptContext& run, const std::string& name, double u, doub
   if (!o) return "no active object " + Quoted(name);
   if (!o->GetComponent<RectTransform>() && !o->GetComponent<Canvas>()) return Quoted(name) + " is not a UI object (it has no RectTransform)";
   UiSpace s = RectTransform::SpaceOf(*o);
-  Vec2 local{s.rect.x + s.rect.width * float(u), s.rect.y + s.rect.height * float(v)};
+  // A rect holds its left and bottom edges but not its right and top ones: a point at u or v = 1
+  // is kept half a unit inside, so it lands on the object as the script means.
+  auto inside = [](float size, double f) {
+    float at = size * float(f);
+    return size >= 1 ? std::clamp(at, 0.0f, size - 0.5f) : at;
+  };
+  Vec2 local{s.rect.x + inside(s.rect.width, u), s.rect.y + inside(s.rect.height, v)};
   *out = ToScreen(s.toScreen, local);
   return std::nullopt;
 }
@@ -193,6 +200,49 @@ StepResult OperationArg(const OperationInfo& op, const std::string& label, const
   return std::nullopt;
 }
 
+// The value of OBJECT COMPONENT FIELD (words 0 to 2), as a scene file writes it; a Transform's
+// values are read from the object.
+StepResult ReadField(ScriptContext& run, const ScriptArgs& a, Value* out) {
+  if (a.word(1) == "Transform") {
+    Object* o = run.Find(a.word(0), true);
+    if (!o) return "no object " + Quoted(a.word(0));
+    auto got = TransformField(o->transform(), a.word(2));
+    if (!got)
+      return "Transform has no field " + Quoted(a.word(2)) +
+             " (it has position, localPosition, eulerAngles, localEulerAngles, localScale, lossyScale)";
+    *out = *got;
+    return std::nullopt;
+  }
+  Object* o = nullptr;
+  Component* c = nullptr;
+  const TypeInfo* t = nullptr;
+  if (auto e = FindComponent(run, a.word(0), a.word(1), &o, &c, &t)) return e;
+  const FieldInfo* f = t->FindField(a.word(2));
+  if (!f) {
+    std::string known;
+    for (auto& each : t->fields) known += (known.empty() ? "" : ", ") + each.name;
+    return a.word(1) + " has no field " + Quoted(a.word(2)) + (known.empty() ? "" : " (it has " + known + ")");
+  }
+  if (!f->get) return a.word(1) + "." + a.word(2) + " of " + Quoted(a.word(0)) + " cannot be read back";
+  *out = f->get(*c);
+  return std::nullopt;
+}
+
+// "< VALUE", "> VALUE" or "~ VALUE TOLERANCE" (words 3 on) against a number.
+StepResult CompareNumber(const std::string& label, const Value& got, const std::string& op, const ScriptArgs& a) {
+  if (!got.isNumber()) return label + " is not a number: " + (got.isText() ? got.text() : SceneText(got));
+  size_t need = op == "~" ? 6 : 5;
+  if (a.size() != need) return std::string(op == "~" ? "~ takes a value and a tolerance" : op + " takes one value");
+  auto want = ParseNumber(a.word(4));
+  auto tol = op == "~" ? ParseNumber(a.word(5)) : std::optional<double>(0);
+  if (!want || !tol || *tol < 0) return label + ": " + Quoted(a.rest(4)) + " is not a number (and a tolerance of 0 or more)";
+  double v = got.number();
+  bool ok = op == "<" ? v < *want : op == ">" ? v > *want : std::abs(v - *want) <= *tol;
+  if (ok) return std::nullopt;
+  std::string expected = op == "~" ? a.word(4) + " within " + a.word(5) : op + " " + a.word(4);
+  return label + ": expected " + expected + ", got " + SceneText(got);
+}
+
 // ---- dates ---------------------------------------------------------------------------------
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
@@ -270,17 +320,26 @@ void AddInputSteps(ScriptSteps& steps) {
         return std::nullopt;
       },
       key);
+  // Keys held together for some seconds: "hold up left 2" turns while accelerating.
   steps.Add(
-      "hold KEY S",
+      "hold KEYS...",
       [](ScriptContext& run, const ScriptArgs& a) -> StepResult {
-        Key k = KeyFromName(a.word(0));
-        Headless().HoldKey(k, true);
-        run.RunSeconds(a.number(1));
-        Headless().HoldKey(k, false);
+        std::vector<Key> keys;
+        for (size_t i = 0; i + 1 < a.size(); ++i) keys.push_back(KeyFromName(a.word(i)));
+        for (Key k : keys) Headless().HoldKey(k, true);
+        run.RunSeconds(*ParseNumber(a.word(a.size() - 1)));
+        for (Key k : keys) Headless().HoldKey(k, false);
         run.RunFrames(1);
         return std::nullopt;
       },
-      key);
+      [](const ScriptArgs& a) -> StepResult {
+        if (a.size() < 2) return std::string("hold takes one or more keys and then seconds: hold KEY... S");
+        auto s = ParseNumber(a.word(a.size() - 1));
+        if (!s || *s < 0 || *s > 86400) return "seconds from 0 to 86400 come last, got " + Quoted(a.word(a.size() - 1));
+        for (size_t i = 0; i + 1 < a.size(); ++i)
+          if (KeyFromName(a.word(i)) == Key::None) return "unknown key " + Quoted(a.word(i));
+        return std::nullopt;
+      });
   steps.Add("touch X Y", [](ScriptContext& run, const ScriptArgs& a) -> StepResult {
     Tap(run, {float(a.number(0)), float(a.number(1))}, 0);
     return std::nullopt;
@@ -412,27 +471,66 @@ void AddExpectSteps(ScriptSteps& steps) {
   });
   steps.Add("expect field OBJECT COMPONENT FIELD VALUE...", [](ScriptContext& run, const ScriptArgs& a) -> StepResult {
     const std::string label = a.word(1) + "." + a.word(2) + " of " + Quoted(a.word(0));
-    if (a.word(1) == "Transform") {
-      Object* o = run.Find(a.word(0), true);
-      if (!o) return "no object " + Quoted(a.word(0));
-      auto got = TransformField(o->transform(), a.word(2));
-      if (!got)
-        return "Transform has no field " + Quoted(a.word(2)) +
-               " (it has position, localPosition, eulerAngles, localEulerAngles, localScale, lossyScale)";
-      return CompareField(label, *got, a.rest(3));
-    }
+    Value got;
+    if (auto e = ReadField(run, a, &got)) return e;
+    const std::string& op = a.word(3);
+    if (op == "<" || op == ">" || op == "~") return CompareNumber(label, got, op, a);
+    return CompareField(label, got, a.rest(3));
+  });
+  steps.Add("print OBJECT COMPONENT FIELD", [](ScriptContext& run, const ScriptArgs& a) -> StepResult {
+    Value got;
+    if (auto e = ReadField(run, a, &got)) return e;
+    std::string line = a.word(0) + " " + a.word(1) + " " + a.word(2) + " = " + (got.isText() ? got.text() : SceneText(got));
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+    Log::Info("print: " + line);
+    return std::nullopt;
+  });
+  steps.Add("field OBJECT COMPONENT FIELD VALUE...", [](ScriptContext& run, const ScriptArgs& a) -> StepResult {
     Object* o = nullptr;
     Component* c = nullptr;
     const TypeInfo* t = nullptr;
     if (auto e = FindComponent(run, a.word(0), a.word(1), &o, &c, &t)) return e;
     const FieldInfo* f = t->FindField(a.word(2));
-    if (!f) {
-      std::string known;
-      for (auto& each : t->fields) known += (known.empty() ? "" : ", ") + each.name;
-      return a.word(1) + " has no field " + Quoted(a.word(2)) + (known.empty() ? "" : " (it has " + known + ")");
+    if (!f) return a.word(1) + " has no field " + Quoted(a.word(2));
+    if (f->readOnly) return a.word(1) + "." + a.word(2) + " is computed by the component and cannot be set";
+    // The value as a scene file writes it; a word that is no JSON is a text.
+    const std::string text = a.rest(3);
+    Value v = text;
+    if (Depth(text) <= kMaxValueDepth) {
+      auto parsed = nlohmann::json::parse(text, nullptr, false);
+      if (!parsed.is_discarded()) {
+        try {
+          v = ToValue(parsed);
+        } catch (const std::exception&) {
+          v = text;
+        }
+      }
     }
-    if (!f->get) return label + " cannot be read back";
-    return CompareField(label, f->get(*c), a.rest(3));
+    FieldContext ctx;
+    ctx.self = o;
+    ctx.resolve = [&run](const std::string& path) { return run.Find(path, true); };
+    try {
+      f->set(*c, v, ctx);
+    } catch (const std::exception& e) {
+      return a.word(1) + "." + a.word(2) + ": " + e.what();
+    }
+    return std::nullopt;
+  });
+  steps.Add("expect near NAME1 NAME2 METRES", [](ScriptContext& run, const ScriptArgs& a) -> StepResult {
+    Object* one = run.Find(a.word(0), true);
+    Object* two = run.Find(a.word(1), true);
+    if (!one) return "no object " + Quoted(a.word(0));
+    if (!two) return "no object " + Quoted(a.word(1));
+    float d = glm::length(one->transform().position() - two->transform().position());
+    double want = *ParseNumber(a.word(2));
+    if (double(d) > want)
+      return Quoted(a.word(0)) + " and " + Quoted(a.word(1)) + " are " + std::to_string(d) + " m apart, expected at most " + a.word(2);
+    return std::nullopt;
+  }, [](const ScriptArgs& a) -> StepResult {
+    auto m = ParseNumber(a.word(2));
+    if (!m || *m < 0) return "a distance in metres (0 or more), got " + Quoted(a.word(2));
+    return std::nullopt;
   });
   steps.Add("expect count PREFIX N", [](ScriptContext&, const ScriptArgs& a) -> StepResult {
     const std::string& prefix = a.word(0);

@@ -1,0 +1,51 @@
+// The city as a player meets it: the scene built from the layout, the car spawned by the alone
+// path of the city start, and the scripted visit of assets/scripts/city.script.
+#include <set>
+
+#include "engine/backend/headless/ScriptRunner.h"
+#include "engine/core/Log.h"
+#include "game/ScriptHooks.h"
+#include "game/world/CityLayout.h"
+#include "platform/traffic/TrafficSystem.h"
+#include "tests/world/WorldFixture.h"
+
+namespace worldtest {
+namespace {
+
+TEST_F(WorldTest, TheCityIsATownWithTheReturningPlayersCarInIt) {
+  ReturningPlayer();
+  OpenCity();
+  size_t statics = 0;
+  for (auto& o : scene().objects())
+    if (o->IsAlive() && o->isStatic()) ++statics;
+  EXPECT_GE(statics, 20000u);
+  const game::CityLayout& layout = game::CityLayout::Default();
+  float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+  for (const auto& n : layout.nodes) minX = std::min(minX, n.x), maxX = std::max(maxX, n.x), minZ = std::min(minZ, n.z), maxZ = std::max(maxZ, n.z);
+  EXPECT_GE((maxX - minX) * (maxZ - minZ), 4.0e6f);
+  std::set<std::string> kinds;
+  for (const auto& r : layout.roads) kinds.insert(r.kind);
+  EXPECT_EQ(kinds, (std::set<std::string>{"avenue", "highway", "ring", "street"}));
+  ASSERT_NE(Spawner(), nullptr);
+  engine::Object* car = Spawner()->spawnedCar.Get();
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->name(), "Car01_Pico(Clone)");
+  EXPECT_EQ(ProfileStore::ReadText("game_mode"), "single");
+  auto* traffic = engine::Find("Traffic")->GetComponent<platform::TrafficSystem>();
+  EXPECT_TRUE(traffic->running());
+  EXPECT_EQ(traffic->playerTransform.Get(), car);
+  EXPECT_GE(engine::FindObjectsOfType<platform::TrafficNode>().size(), 2000u);
+}
+
+TEST_F(WorldTest, TheCityVisitScriptPasses) {
+  ReturningPlayer();
+  engine::SceneManager::LoadScene("Garage");
+  RunFrames(2);
+  auto hooks = game::MakeScriptHooks();
+  engine::ScriptRunner script(runner(), hooks.get());
+  engine::ScriptResult r = script.RunFile(engine::Resources::AssetDir() + "/scripts/city.script");
+  EXPECT_TRUE(r.ok) << "city.script:" << r.line << ": " << r.message;
+}
+
+}  // namespace
+}  // namespace worldtest
