@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -14,7 +16,9 @@
 #include <vector>
 
 #include "game/ScriptHooks.h"
+#include "apps/drive/LogFile.h"
 #include "apps/drive/ProfileCommand.h"
+#include "apps/drive/Replay.h"
 #include "apps/drive/Window.h"
 #include "content/EngineDemo.h"
 #include "content/PhysicsDemo.h"
@@ -23,6 +27,8 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/RunRandom.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SqlitePreferences.h"
 #include "game/Boot.h"
@@ -39,6 +45,8 @@ struct Options {
   std::string screenshot;
   std::string script;
   std::string ads;
+  std::string record;
+  std::string replay;
   std::vector<std::string> profileArgs;
 };
 
@@ -79,8 +87,7 @@ std::string StartScene(const std::string& asked) {
   return entry.empty() ? "EngineDemo" : entry;
 }
 
-int RunHeadless(engine::Engine& e, const Options& o) {
-  engine::HeadlessRunner runner(e);
+int RunHeadless(engine::HeadlessRunner& runner, const Options& o) {
   if (!o.script.empty()) {
     auto hooks = game::MakeScriptHooks();
     engine::ScriptRunner script(runner, hooks.get());
@@ -127,10 +134,23 @@ int RunWindow(engine::Engine& e, drive::Window& window, const Options& o) {
   return 0;
 }
 
+// An installed game finds its designer data beside its binary (../share/drive/assets); a build
+// tree uses the source tree's. DRIVE_ASSETS, when set, wins over both.
+void UseInstalledAssets(const char* argv0) {
+  if (const char* env = std::getenv("DRIVE_ASSETS"); env && *env) return;
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = argv0;
+  std::filesystem::path installed = exe.parent_path() / DRIVE_INSTALLED_ASSETS;
+  if (std::filesystem::is_directory(installed, ec))
+    setenv("DRIVE_ASSETS", std::filesystem::weakly_canonical(installed, ec).c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"drive: an open-world car driving game"};
+  app.set_version_flag("--version", "drive " DRIVE_VERSION);
   Options o;
   app.add_flag("--headless", o.headless, "Run without a window, on a simulated clock");
   app.add_option("--seconds", o.seconds, "Stop after this many seconds (at most a day)")->check(SecondsCheck());
@@ -139,6 +159,9 @@ int main(int argc, char** argv) {
   app.add_option("--profile", o.profile, "The player profile file");
   app.add_option("--screenshot", o.screenshot, "After the run, write the window's picture to this PNG");
   app.add_option("--script", o.script, "Run a scripted scenario (see docs/scripts.md)")->check(CLI::ExistingFile);
+  app.add_option("--record", o.record, "Write the run's inputs and starting state to this file, to --replay it");
+  app.add_option("--replay", o.replay, "Play a file written by --record again, on a new profile, to the same end")
+      ->check(CLI::ExistingFile);
   app.add_option("--ads", o.ads, "Ad network settings laid over assets/ads/network.json (fill, latency, failures)")
       ->check(CLI::ExistingFile);
   auto* profileCmd = app.add_subcommand("profile", "Look at or change a profile: dump | get KEY | set KEY KIND VALUE");
@@ -148,16 +171,51 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
   } catch (const CLI::ParseError& e) {
     app.exit(e);
     return 2;
   }
 
+  UseInstalledAssets(argv[0]);
+  if (!o.replay.empty() && (!o.record.empty() || !o.script.empty() || !o.scene.empty() || !o.ads.empty())) {
+    std::fprintf(stderr, "--replay plays what the record holds: it takes no --record, --script, --scene or --ads\n");
+    return 2;
+  }
+  std::optional<engine::ReplayRecord> record;
+  drive::TempFolder replayFolder;
+  if (!o.replay.empty()) {
+    std::string error;
+    record = engine::ReadReplayFile(o.replay, &error);
+    if (!record) {
+      std::fprintf(stderr, "--replay: %s\n", error.c_str());
+      return 2;
+    }
+    // A replay starts from the recorded profile; it never plays on the player's own.
+    std::error_code ec;
+    if (!o.profile.empty() && std::filesystem::exists(o.profile, ec)) {
+      std::fprintf(stderr, "--replay plays on a new profile, and %s exists\n", o.profile.c_str());
+      return 2;
+    }
+    if (o.profile.empty()) o.profile = replayFolder.Path("profile.db");
+    if (!record->start.adSettings.empty()) {
+      o.ads = replayFolder.Path("ads.json");
+      std::ofstream(o.ads, std::ios::binary) << record->start.adSettings;
+    }
+    o.scene = record->start.scene;
+  }
+
   const std::string profilePath = o.profile.empty() ? engine::SqlitePreferences::DefaultPath() : o.profile;
   if (profileCmd->parsed()) return RunProfileCommand(o.profileArgs, profilePath, std::cout, std::cerr);
 
+  drive::StartLogFile();
+  engine::Log::Info("drive " DRIVE_VERSION ", designer data in " + engine::Resources::AssetDir());
   engine::Engine e;
   e.SetPreferences(std::make_unique<engine::SqlitePreferences>(profilePath));
+  // The seed is drawn before anything draws from it, so a record holds it.
+  e.Service<engine::RunRandom>();
+  if (record) engine::Restore(record->start.profile, *e.preferences());
   game::RegisterAll();
   // The engine's demo scenes belong to the executable, not to the game.
   content::RegisterEngineDemo();
@@ -177,6 +235,16 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  std::unique_ptr<drive::Recorder> recorder;
+  if (!o.record.empty()) {
+    std::string error;
+    recorder = drive::Recorder::Start(e, o.record, scene, o.ads, &error);
+    if (!recorder) {
+      std::fprintf(stderr, "--record: %s\n", error.c_str());
+      return 2;
+    }
+  }
+
   std::unique_ptr<drive::Window> window;
   bool wantWindow = !o.headless && o.script.empty();
   if (wantWindow) window = drive::Window::Open(e);
@@ -185,7 +253,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "--screenshot needs a window, and none could be opened\n");
     return 2;
   }
+  if (record) return drive::PlayRecord(e, window.get(), *record, o.screenshot);
+  std::unique_ptr<engine::HeadlessRunner> runner;
+  if (!window) runner = std::make_unique<engine::HeadlessRunner>(e);
+  if (recorder) recorder->Attach(e);
   engine::SceneManager::LoadScene(scene);
   // The engine saves the profile as it goes, after the scenes' last OnDestroy.
-  return window ? RunWindow(e, *window, o) : RunHeadless(e, o);
+  int code = window ? RunWindow(e, *window, o) : RunHeadless(*runner, o);
+  if (recorder) recorder->Finish(e);
+  return code;
 }

@@ -36,6 +36,7 @@ struct AppState {
   int qualityLevel = 3;
   int targetFrameRate = 60;
   bool headless = true;
+  bool waitForLoads = false;  // background loads end on a fixed frame (recorded and replayed runs)
   bool paused = false;
   bool recordUrlsOnly = true;  // headless: record, do not launch a browser
   int screenWidth = 1920, screenHeight = 1080;

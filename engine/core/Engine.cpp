@@ -191,6 +191,7 @@ void Engine::Frame(double dt) {
     if (input_.mouseUp[b]) QueueGuiEvent({GuiEventType::MouseUp, guiPos, b});
 
   clock_.unscaledDeltaTime = float(dt);
+  clock_.frameSeconds = dt;
   clock_.deltaTime = float(dt) * clock_.timeScale;
   clock_.unscaledTime += dt;
   clock_.time += clock_.deltaTime;

@@ -40,6 +40,8 @@ class Backend {
   virtual void Present(Engine&) {}     // step 7
   virtual double RealSeconds() = 0;    // wall clock since start (simulated when headless)
   virtual bool headless() const = 0;
+  // A backend that wraps another (recording, replay) hands out the one it wraps.
+  virtual Backend* wrapped() { return nullptr; }
 };
 
 class Engine {
@@ -51,6 +53,8 @@ class Engine {
   static Engine* TryGet();
 
   void SetBackend(std::unique_ptr<Backend> b);
+  // Hands the backend back (to wrap it, as recording and replay do); the engine has none after.
+  std::unique_ptr<Backend> ReleaseBackend() { return std::move(backend_); }
   Backend* backend() const { return backend_.get(); }
   // The engine owns its preference store: it outlives every scene, so an OnDestroy during
   // teardown may still write, and it is saved and closed after the last one.

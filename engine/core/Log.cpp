@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -18,6 +19,8 @@ struct LogState {
   uint64_t written = 0;
   bool console = true;
   std::shared_ptr<spdlog::logger> logger;
+  std::shared_ptr<spdlog::logger> file;  // written even while the console is silenced
+  std::string filePath;
   LogState() {
     logger = spdlog::stderr_color_mt("drive");
     logger->set_pattern("%H:%M:%S.%e %^%l%$ %v");
@@ -35,11 +38,14 @@ void Write(LogLevel level, std::string_view text) {
   s.lines.push_back({level, std::string(text)});
   ++s.written;
   if (s.lines.size() > kCaptureLimit) s.lines.pop_front();
-  if (!s.console) return;
-  if (level == LogLevel::Error)
-    s.logger->error("{}", text);
-  else
-    s.logger->info("{}", text);
+  auto emit = [&](spdlog::logger& to) {
+    if (level == LogLevel::Error)
+      to.error("{}", text);
+    else
+      to.info("{}", text);
+  };
+  if (s.file) emit(*s.file);
+  if (s.console) emit(*s.logger);
 }
 
 }  // namespace
@@ -88,6 +94,30 @@ void Log::SetConsole(bool on) {
   auto& s = State();
   std::lock_guard lock(s.mutex);
   s.console = on;
+}
+
+bool Log::SetFile(const std::string& path, std::string* error) {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  try {
+    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path);
+    // Not registered with spdlog: a second call replaces it without a name clash.
+    auto file = std::make_shared<spdlog::logger>("drive-file", std::move(sink));
+    file->set_pattern("%Y-%m-%d %H:%M:%S.%e %l %v");
+    file->flush_on(spdlog::level::info);  // the file is read after a crash
+    s.file = std::move(file);
+    s.filePath = path;
+    return true;
+  } catch (const spdlog::spdlog_ex& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
+std::string Log::FilePath() {
+  auto& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.filePath;
 }
 
 }  // namespace engine

@@ -30,6 +30,10 @@ class Log {
   static uint64_t Written();
   static std::vector<LogLine> CapturedSince(uint64_t mark);
   static void SetConsole(bool on);  // tests and tools may silence the console
+  // Every line from now on also goes to this file (appended), whatever the console does. False,
+  // with the reason in `error`, when it cannot be opened; the log goes on without it.
+  static bool SetFile(const std::string& path, std::string* error = nullptr);
+  static std::string FilePath();  // "" when there is none
 };
 
 }  // namespace engine

@@ -173,8 +173,9 @@ void SceneFlow::EndOfFrame() {
     if (!op->prepared_ && frame > op->startFrame_) {
       if (HeldByDelay(*op)) continue;
       if (prep->parse.valid()) {
-        // Headless runs wait for the parse, so a load takes the same frames every time.
-        if (engine_.app().headless) prep->parse.wait();
+        // Headless, recorded and replayed runs wait for the parse, so a load takes the same
+        // frames every time.
+        if (engine_.app().headless || engine_.app().waitForLoads) prep->parse.wait();
         if (prep->parse.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
         try {
           prep->parsed = prep->parse.get();

@@ -27,6 +27,7 @@ struct Clock {
   double time = 0;
   double unscaledTime = 0;
   double realTime = 0;
+  double frameSeconds = 0;  // the length this frame was run with, exactly as the caller gave it
   double physicsAccumulator = 0;
   double fixedTime = 0;
   uint64_t frameCount = 0;

@@ -8,6 +8,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RichText.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -27,6 +28,7 @@ void RegisterUiComponents() {
   RegisterComponent<Toggle>("Toggle");
   RegisterComponent<Slider>("Slider");
   RegisterComponent<InputField>("InputField");
+  RegisterComponent<WorldText>("WorldText");
   RegisterUiLoaders();
 }
 

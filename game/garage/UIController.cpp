@@ -4,6 +4,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunRandom.h"
 #include "engine/core/Scene.h"
 #include "game/garage/CameraRotate.h"
 #include "game/garage/GarageController.h"
@@ -73,9 +74,8 @@ void UIController::OnStart() {
     if (playerNameText) playerNameText->text = ProfileStore::ReadText("PlayerName");
     return;
   }
-  std::random_device seed;
   std::uniform_int_distribution<int> n(123456, 999998);
-  if (nameInput) nameInput->SetText("Player" + std::to_string(n(seed)));
+  if (nameInput) nameInput->SetText("Player" + std::to_string(n(engine::RunRandom::Current().generator())));
 }
 
 void UIController::ShowExitNotification() { Toggle(m_ExitNotification); }

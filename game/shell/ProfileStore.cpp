@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunRandom.h"
 
 namespace game {
 
@@ -22,10 +23,7 @@ engine::Preferences* Prefs(const char* what, const std::string& key) {
   return nullptr;
 }
 
-std::mt19937& Rng() {
-  static std::mt19937 rng{std::random_device{}()};
-  return rng;
-}
+std::mt19937& Rng() { return engine::RunRandom::Current().generator(); }
 
 // Uniform on [0, 1] with both ends reachable: a grid of 2^24 + 1 exact floats.
 float Random01Inclusive() {

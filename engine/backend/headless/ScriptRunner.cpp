@@ -32,9 +32,10 @@ constexpr size_t kMaxScriptBytes = 16u << 20;  // a script is a page of steps, n
 constexpr int kMaxValueDepth = 64;              // nesting of an expected field value
 
 HeadlessBackend& Headless() {
-  auto* b = dynamic_cast<HeadlessBackend*>(Engine::Get().backend());
+  Backend* b = Engine::Get().backend();
+  while (b && !dynamic_cast<HeadlessBackend*>(b)) b = b->wrapped();  // under a recording
   if (!b) throw std::logic_error("scripts run on the headless backend");
-  return *b;
+  return *static_cast<HeadlessBackend*>(b);
 }
 
 std::optional<double> ParseNumber(const std::string& s) {
