@@ -306,6 +306,16 @@ void WheelCollider::Grip(const WheelStep& step) {
       float k = 1.0f / std::sqrt(e);
       fx *= k;
       fy *= k;
+      // A rim that turns faster or slower than the road past the grip's peak slides: the
+      // tyre's force then lies along the way the contact patch slides over the road (the rim's
+      // slip along, the sideways slip across), so the more the wheel spins (or locks) the
+      // harder the road pushes back on its spin, whatever the torques ask for.
+      const float rimSlip = omega_ * r - vLong;
+      if (std::abs(slipX) > forwardFriction.extremumSlip && std::abs(rimSlip) > 0.05f) {
+        const float len = std::sqrt(rimSlip * rimSlip + vLat * vLat);
+        fx = maxX * rimSlip / len;
+        fy = -maxY * vLat / len;
+      }
     }
     btVector3 tyre = f * fx + s * fy;
     rb->applyForce(tyre, apply - rb->getCenterOfMassPosition());
@@ -316,10 +326,19 @@ void WheelCollider::Grip(const WheelStep& step) {
     }
 
     if (sliding && std::abs(wantX - fx) > 1e-3f) {
-      // What the road could not take spins the wheel up (drive) or locks it (brake).
+      // The wheel turns by what drive, brake and the road's push leave over.
       float omega = omega_ + (motorTorque - fx * r) / inertia * dt;
       float lock = brake / inertia * dt;
       omega = std::abs(omega) <= lock ? 0.0f : omega - std::copysign(lock, omega);
+      // Once a rim that was clearly slipping comes back to the road's speed the tyre grips
+      // again (a rim that rolled last step is only behind the road's change since).
+      const float rolling = vLong / r;
+      if (std::abs(omega_ - rolling) * r > 0.5f && (omega - rolling) * (omega_ - rolling) < 0) omega = rolling;
+      // A wheel on the ground spins at most as far past the road's speed as its grip curve
+      // reaches: past the asymptote more spin buys nothing, and nothing else would stop it.
+      // (Slower is fine down to locked: a braked wheel stands still.)
+      const float most = std::max(forwardFriction.asymptoteSlip, 0.0f) * along / r;
+      omega = std::clamp(omega, std::min(rolling, 0.0f) - most, std::max(rolling, 0.0f) + most);
       omega_ = omega;
     } else {
       omega_ = vLong / r;  // rolling with the road

@@ -50,7 +50,7 @@ void AIControllerByOrvo::OnStart() {
   }
 }
 
-void AIControllerByOrvo::OnFrame() {
+void AIControllerByOrvo::OnPhysicsStep() {
   if (!isAwake) return;
   // Without waypoints there is nowhere to go; a stale index after a change of list restarts.
   if (wayPoints.empty()) return;
@@ -74,17 +74,14 @@ void AIControllerByOrvo::LookAhead() {
   engine::Object* next = WayPoint(wp1);
   if (!current || !next) return;
   engine::Vec3 d = current->transform().InverseTransformPoint(next->transform().position());
-  float len = glm::length(d);
-  futureSteer = len > 0 ? d.x / len * maxSteer : 0;
+  futureSteer = platform::SideShare(d) * maxSteer;
   if (std::abs(futureSteer) > 40 && curerntSpeed > 80) isBraking = true;
 }
 
 void AIControllerByOrvo::Steer() {
   engine::Object* current = WayPoint(currentWayPoint);
   if (!current) return;
-  engine::Vec3 d = transform().InverseTransformPoint(current->transform().position());
-  float len = glm::length(d);
-  float steer = len > 0 ? d.x / len * maxSteer : 0;
+  float steer = platform::SideShare(transform().InverseTransformPoint(current->transform().position())) * maxSteer;
   if (FR) FR->steerAngle = steer;
   if (FL) FL->steerAngle = steer;
 }
@@ -108,6 +105,7 @@ void AIControllerByOrvo::Brake() {
 }
 
 void AIControllerByOrvo::AdvanceWaypoint() {
+  // Reached only when close: a waypoint passed wide is driven back to.
   engine::Object* current = WayPoint(currentWayPoint);
   if (!current) return;
   if (glm::length(transform().position() - current->transform().position()) < nextPointMiss)

@@ -1,6 +1,6 @@
 #pragma once
 // The opponent car of the lap race: a waypoint follower that works straight on the car's wheel
-// colliders. Every frame, while awake, it steers the front wheels at the current waypoint,
+// colliders. Every physics step (the step the wheels work in), while awake, it steers the front wheels at the current waypoint,
 // drives all four wheels with a fixed torque (more below 20 km/h, none at its top speed),
 // brakes all four while a sharp bend lies ahead at speed, and moves on to the next waypoint once
 // close enough. The waypoints are a closed loop taken from a waypoint container.
@@ -11,6 +11,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
 #include "engine/physics/WheelCollider.h"
+#include "platform/vehicle/PathFollower.h"
 #include "platform/vehicle/WaypointsContainer.h"
 
 namespace game {
@@ -45,7 +46,7 @@ class AIControllerByOrvo : public engine::Component {
   void CheckInFront2() {}
 
   void OnStart() override;
-  void OnFrame() override;
+  void OnPhysicsStep() override;
 
  private:
   void LookAhead();

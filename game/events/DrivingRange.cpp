@@ -1,10 +1,13 @@
 #include "game/events/DrivingRange.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/physics/Collider.h"
@@ -14,8 +17,8 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/events/AIControllerByOrvo.h"
+#include "game/shell/ProfileStore.h"
 #include "platform/traffic/TrafficSystem.h"
-#include "platform/vehicle/CarBuilder.h"
 #include "platform/vehicle/ChaseCamera.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/WaypointsContainer.h"
@@ -153,34 +156,34 @@ void Assemble(engine::Scene& s) {
     Block(s, "Tree Crown", scenery, at + Vec3(0, 3.4f, 0), {2.8f, 2.6f, 2.8f}, leaves);
   }
 
-  // The cars: the player's on the start straight, the AI opponent a little ahead of it.
+  // The cars, from the catalogue: the player's selected car on the start straight, the AI
+  // opponent a little ahead of it in the next car of the catalogue.
   const TrackPoint& start = line[6 + 1];  // on the right-hand straight, heading -z
-  platform::CarBuild player;
-  player.name = "Player Car";
-  player.position = start.at + Vec3(0, 0.6f, 0) - start.dir * 6.0f;
-  player.yaw = Yaw(start.dir);
-  player.paint = {0.85f, 0.1f, 0.08f, 1};
-  Object* car = platform::BuildCar(s, player);
+  const auto catalogue = engine::Resources::LoadAllTemplates("NetVehicles");
+  if (catalogue.empty()) {
+    engine::Log::Error("DrivingRange: no cars under NetVehicles/");
+    return;
+  }
+  const size_t selected = size_t(std::clamp<int32_t>(ProfileStore::ReadInt("selected_car_id"), 0, int32_t(catalogue.size()) - 1));
+  const engine::Quat heading = engine::AngleAxis(Yaw(start.dir), engine::kUp);
+  Object* car = catalogue[selected]->Build(s, nullptr);
+  car->SetName("Player Car");
   car->SetTag("Player");
+  car->transform().SetPositionAndRotation(start.at + Vec3(0, 0.05f, 0) - start.dir * 6.0f, heading);
 
-  platform::CarBuild ai;
-  ai.name = "AI Car";
-  ai.position = start.at + Vec3(0, 0.7f, 0) + start.dir * 12.0f;
-  ai.yaw = Yaw(start.dir);
-  ai.paint = {0.12f, 0.35f, 0.85f, 1};
-  ai.controller = false;
-  ai.sound = false;
-  ai.mass = 1900;
-  ai.wheelRadius = 0.4f;
-  ai.colliderName = "ColliderAI";
-  Object* aiCar = platform::BuildCar(s, ai);
+  Object* aiCar = catalogue[(selected + 1) % catalogue.size()]->Build(s, nullptr);
+  aiCar->SetName("AI Car");
+  aiCar->transform().SetPositionAndRotation(start.at + Vec3(0, 0.05f, 0) + start.dir * 12.0f, heading);
+  // The opponent drives its wheels itself: its controller and engine sound stay off.
+  if (auto* c = aiCar->GetComponent<platform::VehicleController>()) c->SetEnabled(false);
+  if (Object* collider = aiCar->FindChild("Collider")) collider->SetName("ColliderAI");
   auto* driver = aiCar->AddComponent<AIControllerByOrvo>();
   driver->AIPoints = container;
   driver->FL = aiCar->FindChild("Wheels/FL")->GetComponent<engine::WheelCollider>();
   driver->FR = aiCar->FindChild("Wheels/FR")->GetComponent<engine::WheelCollider>();
   driver->RL = aiCar->FindChild("Wheels/RL")->GetComponent<engine::WheelCollider>();
   driver->RR = aiCar->FindChild("Wheels/RR")->GetComponent<engine::WheelCollider>();
-  driver->centerOfMass = {0, 0.05f, 0};
+  if (auto* body = aiCar->GetComponent<engine::Rigidbody>()) driver->centerOfMass = body->centerOfMass();
   driver->maxSpeed = 65;  // the loop's bends hold about this
   driver->currentWayPoint = 8;
   driver->isAwake = true;

@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "platform/vehicle/CarBuilder.h"
+#include "platform/vehicle/PathFollower.h"
 
 namespace platform {
 
@@ -76,6 +77,8 @@ void TrafficCar::PlaceOn(TrafficNode& a, TrafficNode& b, float kmh) {
   for (auto* w : wheels_)
     if (w) w->motorTorque = w->brakeTorque = w->steerAngle = 0;
   stuck_ = 0;
+  held_ = 0;
+  overtake_ = 0;
 }
 
 void TrafficCar::OnPhysicsStep() {
@@ -113,54 +116,62 @@ void TrafficCar::OnPhysicsStep() {
   }
 
   // Steer at a point ahead on the lane's centre line (into the next segment near its end).
-  float ahead = 3.5f + std::max(0.0f, speedKmh) / 3.6f * 0.3f;
-  Vec3 aim;
-  if (along + ahead <= len) {
-    aim = pa + dir * (along + ahead);
-  } else {
-    TrafficNode* c = nullptr;
-    for (auto& r : b->next)
-      if ((c = r.Get())) break;
-    Vec3 pc = c ? c->Position() : pb + dir * 10.0f;
-    Vec3 seg2 = Flat(pc - pb);
-    float len2 = std::max(glm::length(seg2), 0.1f);
-    aim = pb + seg2 / len2 * std::min(len2, along + ahead - len);
-  }
-  Vec3 local = glm::inverse(rot) * (aim - at);
-  float steer = std::clamp(glm::degrees(std::atan2(local.x, std::max(local.z, 0.5f))), -maxSteer, maxSteer);
-
-  // Speed: the lane's limit, less before a bend, and less behind someone.
-  float wanted = a->speedLimit;
   TrafficNode* c = nullptr;
   for (auto& r : b->next)
     if ((c = r.Get())) break;
+  const Vec3 lane[3] = {pa, pb, c ? c->Position() : pb + dir * 10.0f};
+  float ahead = 3.5f + std::max(0.0f, speedKmh) / 3.6f * 0.3f;
+  Vec3 aim = AimAlong(lane, at, ahead);
+  // Passing something that stands in the lane: aim a lane's width to the left of the line.
+  const Vec3 laneRight = glm::cross(engine::kUp, dir);
+  const float offset = overtake_ > 0 ? -3.5f : 0.0f;
+  aim += laneRight * offset;
+  float steer = std::clamp(Bearing(glm::inverse(rot) * (aim - at)), -maxSteer, maxSteer);
+
+  // Speed: the lane's limit, less before a bend, and less behind someone.
+  float wanted = a->speedLimit;
   if (c) {
     Vec3 n2 = Flat(c->Position() - pb);
     float bend = glm::length(n2) > 1e-3f ? glm::degrees(std::acos(std::clamp(glm::dot(dir, glm::normalize(n2)), -1.0f, 1.0f))) : 0;
     // A right-angle turn at about a third of the limit, braking into it in good time.
-    float bendSpeed = wanted * (1 - 0.68f * std::clamp(bend / 90.0f, 0.0f, 1.0f));
-    wanted = std::min(wanted, bendSpeed + std::max(0.0f, len - along - 2) * 1.0f);
+    wanted = std::min(wanted, BendSpeed(bend, wanted, 0.68f) + std::max(0.0f, len - along - 2) * 1.0f);
   }
   float gap = 0, theirs = 0;
-  if (system_ && system_->ObstacleAhead(*this, 35, gap, theirs)) {
+  bool heldNow = false;
+  if (system_ && system_->ObstacleAhead(*this, 35, gap, theirs, offset)) {
     float keep = system_->followGap + std::max(0.0f, speedKmh) / 3.6f * 0.8f;
     float followSpeed = std::max(0.0f, theirs) + (gap - keep) * 2.0f;
     wanted = std::min(wanted, std::max(0.0f, followSpeed));
     if (gap < system_->followGap) wanted = 0;
+    heldNow = std::abs(theirs) < 2 && gap < system_->followGap + 8;
   }
+  // Held behind something that does not move: after a while, go round it (the system moves
+  // a car held out of sight to a free lane instead).
+  held_ = heldNow ? held_ + dt : 0;
+  if (overtake_ > 0) {
+    overtake_ = std::max(0.0f, overtake_ - dt);
+  } else if (system_ && held_ > system_->holdBeforePassing) {
+    overtake_ = 6;
+    held_ = 0;
+  }
+  if (overtake_ > 0) wanted = std::max(wanted, std::min(a->speedLimit, 20.0f));
   desiredSpeed = wanted;
-  float error = wanted - speedKmh;
-  float motor = std::clamp(error / 10.0f, 0.0f, 1.0f) * maxTorque;
-  float brake = 0;
-  if (error < -3 || wanted < 0.5f) {
-    motor = 0;
-    brake = wanted < 0.5f ? maxBrake : std::clamp(-error / 15.0f, 0.0f, 1.0f) * maxBrake;
-  }
+  const Pedals pedals = HoldSpeed(wanted, speedKmh, 10, 15, 3);
+  float motor = pedals.gas * maxTorque;
+  float brake = pedals.brake * maxBrake;
+  if (brake > 0 || wanted < 0.5f) motor = 0;
+  if (wanted < 0.5f) brake = maxBrake;
   for (int i = 0; i < 4; ++i) {
     engine::WheelCollider* w = wheels_[i];
     if (!w) continue;
-    w->motorTorque = motor;
-    w->brakeTorque = brake;
+    // Never more drive or brake than the tyre holds (a locked or spinning wheel would not
+    // steer): a plain ABS and traction control.
+    engine::WheelHit hit;
+    const bool touching = w->GetGroundHit(hit);
+    const float most = touching ? hit.force * w->forwardFriction.extremumValue * w->radius * 0.9f : 0.0f;
+    const bool slipping = touching && std::abs(hit.forwardSlip) > 0.1f;
+    w->motorTorque = std::min(motor, most) * (slipping ? 0.5f : 1.0f);
+    w->brakeTorque = speedKmh < 3 ? brake : std::min(brake, most) * (slipping ? 0.5f : 1.0f);
     if (i < 2) w->steerAngle = steer;
   }
   // Held still while nothing is in the way: stuck (on something, or on its side).
@@ -173,6 +184,9 @@ void TrafficCar::OnPhysicsStep() {
 }
 
 // ---- TrafficSystem
+
+uint64_t TrafficSystem::CellKey(int64_t cx, int64_t cz) { return (uint64_t(cx) << 32) ^ uint64_t(uint32_t(cz)); }
+uint64_t TrafficSystem::CellKey(const Vec3& p) { return CellKey(int64_t(std::floor(p.x / kCell)), int64_t(std::floor(p.z / kCell))); }
 
 void TrafficSystem::Describe(engine::Fields<TrafficSystem>& f) {
   f.Field("playerTransform", &TrafficSystem::playerTransform)
@@ -193,15 +207,17 @@ void TrafficSystem::OnAwake() {
   if (startOnAwake) StartTraffic();
 }
 
-std::vector<TrafficNode*> TrafficSystem::Graph() const {
-  std::vector<TrafficNode*> out;
+void TrafficSystem::BuildGraph() {
+  // Roads stand still and their nodes are made with the scene: gathered once, not on every
+  // respawn.
+  graphBuilt_ = true;
+  graph_.clear();
   if (nodes.empty()) {
-    for (auto* n : object().GetComponentsInChildren<TrafficNode>(true)) out.push_back(n);
-    return out;
+    for (auto* n : object().GetComponentsInChildren<TrafficNode>(true)) graph_.emplace_back(n);
+    return;
   }
   for (auto& r : nodes)
-    if (TrafficNode* n = r.Get()) out.push_back(n);
-  return out;
+    if (r) graph_.push_back(r);
 }
 
 bool TrafficSystem::InSight(const Vec3& p) const {
@@ -216,8 +232,8 @@ bool TrafficSystem::InSight(const Vec3& p) const {
 void TrafficSystem::StartTraffic() {
   if (running_) return;
   running_ = true;
-  const auto graph = Graph();
-  if (graph.empty()) return;
+  if (!graphBuilt_) BuildGraph();
+  if (graph_.empty()) return;
   engine::Scene& s = object().scene();
   for (int i = 0; i < carCount; ++i) {
     CarBuild build;
@@ -244,47 +260,59 @@ void TrafficSystem::StopTraffic() {
 }
 
 bool TrafficSystem::Respawn(TrafficCar& car, bool atStart) {
-  const auto graph = Graph();
-  if (graph.empty()) return false;
+  if (!graphBuilt_) BuildGraph();
+  if (graph_.empty()) return false;
   Vec3 centre = playerTransform ? playerTransform->transform().position() : object().transform().position();
-  // A few tries at a random node in range, out of sight and clear of other cars.
+  // A few tries at a random node in range, out of sight, clear of other cars and with its lane
+  // free ahead (never into a queue behind something standing still).
   for (int attempt = 0; attempt < 24; ++attempt) {
-    TrafficNode* a = graph[std::uniform_int_distribution<size_t>(0, graph.size() - 1)(random_)];
+    TrafficNode* a = graph_[std::uniform_int_distribution<size_t>(0, graph_.size() - 1)(random_)].Get();
+    if (!a) continue;
     TrafficNode* b = car.PickNext(*a);
     if (!b) continue;
-    Vec3 p = a->transform().position();
+    const Vec3 p = a->Position();
     float d = glm::length(Flat(p - centre));
     float minD = atStart ? 15.0f : spawnMinDistance;
     if (d < minD || d > spawnMaxDistance) continue;
     if (!atStart && InSight(p)) continue;
-    bool clear = true;
-    for (auto& other : cars_) {
-      TrafficCar* o = other.Get();
-      if (!o || o == &car || !o->object().activeSelf()) continue;
-      if (glm::length(o->transform().position() - p) < 14) {
-        clear = false;
-        break;
-      }
-    }
-    if (!clear) continue;
+    if (BlockedAt(p, Flat(b->Position() - p), 30, &car)) continue;
     car.object().SetActive(true);
     car.PlaceOn(*a, *b, a->speedLimit * 0.7f);
+    // Seen where it now is, so the next respawn of this step keeps clear of it.
+    const Vec3 at = car.transform().position();
+    seen_.push_back({&car, at, a->speedLimit * 0.7f});
+    const auto entry = std::make_pair(CellKey(at), uint32_t(seen_.size() - 1));
+    grid_.insert(std::upper_bound(grid_.begin(), grid_.end(), entry), entry);
     return true;
   }
   return false;
 }
 
-bool TrafficSystem::ObstacleAhead(const TrafficCar& car, float range, float& gap, float& theirSpeed) const {
+template <class Fn>
+void TrafficSystem::ForEachNear(const Vec3& lo, const Vec3& hi, Fn&& fn) const {
+  const int64_t x0 = int64_t(std::floor(lo.x / kCell)), x1 = int64_t(std::floor(hi.x / kCell));
+  const int64_t z0 = int64_t(std::floor(lo.z / kCell)), z1 = int64_t(std::floor(hi.z / kCell));
+  for (int64_t cx = x0; cx <= x1; ++cx)
+    for (int64_t cz = z0; cz <= z1; ++cz) {
+      const uint64_t key = CellKey(cx, cz);
+      auto it = std::lower_bound(grid_.begin(), grid_.end(), std::make_pair(key, uint32_t(0)));
+      for (; it != grid_.end() && it->first == key; ++it) fn(seen_[it->second]);
+    }
+}
+
+bool TrafficSystem::ObstacleAhead(const TrafficCar& car, float range, float& gap, float& theirSpeed, float offset) const {
   engine::Rigidbody* rb = car.body();
   const Vec3 at = rb ? rb->position() : car.transform().position();
   const Vec3 fwd = Flat(rb ? rb->rotation() * engine::kForward : car.transform().forward());
+  const Vec3 right = glm::cross(engine::kUp, fwd);
   bool found = false;
   gap = range;
   auto consider = [&](const Vec3& p, float speed) {
     Vec3 d = Flat(p - at);
     float ahead = glm::dot(d, fwd);
     if (ahead <= 0 || ahead > range) return;
-    float side = glm::length(d - fwd * ahead);
+    // The lane it drives in: along its heading, shifted while it passes something.
+    float side = std::abs(glm::dot(d, right) - offset * std::clamp(ahead / 10.0f, 0.0f, 1.0f));
     if (side > 2.2f) return;  // another lane
     float g = ahead - 4.5f;    // bumper to bumper
     if (g < gap) {
@@ -293,20 +321,46 @@ bool TrafficSystem::ObstacleAhead(const TrafficCar& car, float range, float& gap
       found = true;
     }
   };
-  for (const Seen& o : seen_)
+  const Vec3 end = at + fwd * range;
+  const Vec3 lo = glm::min(at, end) - Vec3(2.5f), hi = glm::max(at, end) + Vec3(2.5f);
+  ForEachNear(lo, hi, [&](const Seen& o) {
     if (o.car != &car) consider(o.at, o.speed);
+  });
   if (playerSeen_) consider(playerAt_, glm::dot(playerVelocity_, fwd) * 3.6f);
   return found;
 }
 
+bool TrafficSystem::BlockedAt(const Vec3& at, const Vec3& heading, float range, const TrafficCar* self) const {
+  const float len = glm::length(heading);
+  const Vec3 fwd = len > 1e-3f ? heading / len : engine::kForward;
+  bool blocked = false;
+  auto consider = [&](const Vec3& p) {
+    Vec3 d = Flat(p - at);
+    float ahead = glm::dot(d, fwd), side = glm::length(d - fwd * ahead);
+    // Too close all round, or in the lane ahead.
+    if (glm::length(d) < 14 || (ahead > -6 && ahead < range && side < 2.5f)) blocked = true;
+  };
+  const Vec3 end = at + fwd * range;
+  const Vec3 lo = glm::min(at, end) - Vec3(14), hi = glm::max(at, end) + Vec3(14);
+  ForEachNear(lo, hi, [&](const Seen& o) {
+    if (o.car != self) consider(o.at);
+  });
+  if (playerSeen_) consider(playerAt_);
+  return blocked;
+}
+
 void TrafficSystem::OnPhysicsStep() {
   seen_.clear();
+  grid_.clear();
   for (auto& r : cars_) {
     const TrafficCar* o = r.Get();
     if (!o || !o->object().activeInHierarchy()) continue;
     engine::Rigidbody* rb = o->body();
-    seen_.push_back({o, rb ? rb->position() : o->transform().position(), o->speedKmh});
+    const Vec3 at = rb ? rb->position() : o->transform().position();
+    seen_.push_back({o, at, o->speedKmh});
+    grid_.emplace_back(CellKey(at), uint32_t(seen_.size() - 1));
   }
+  std::sort(grid_.begin(), grid_.end());
   playerSeen_ = false;
   if (engine::Object* p = playerTransform.Get()) {
     playerSeen_ = true;
@@ -332,7 +386,8 @@ void TrafficSystem::OnFrame() {
     }
     Vec3 p = car->transform().position();
     bool far = glm::length(Flat(p - centre)) > despawnDistance;
-    bool stuck = car->stuckSeconds() > 6;
+    // Stuck, or held so long behind something standing still that passing has not helped.
+    bool stuck = car->stuckSeconds() > 6 || car->heldSeconds() > holdBeforePassing * 0.75f;
     if ((far || stuck || p.y < -50) && !InSight(p)) Respawn(*car, false);
   }
 }

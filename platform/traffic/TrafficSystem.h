@@ -49,6 +49,9 @@ class TrafficCar : public engine::Component {
   void PlaceOn(TrafficNode& a, TrafficNode& b, float kmh);
   engine::Rigidbody* body() const { return body_.Get(); }
   float stuckSeconds() const { return stuck_; }
+  // Seconds held behind something that stands still in the lane (a parked car, the player).
+  float heldSeconds() const { return held_; }
+  bool overtaking() const { return overtake_ > 0; }
 
  private:
   friend class TrafficSystem;
@@ -57,6 +60,8 @@ class TrafficCar : public engine::Component {
   engine::WheelCollider* wheels_[4] = {};
   TrafficSystem* system_ = nullptr;
   float stuck_ = 0;
+  float held_ = 0;
+  float overtake_ = 0;  // seconds left of passing on the left of the lane
 };
 
 class TrafficSystem : public engine::Component {
@@ -68,6 +73,7 @@ class TrafficSystem : public engine::Component {
   float spawnMaxDistance = 180;
   float despawnDistance = 230;   // further than this and out of sight: moved near the player again
   float followGap = 8;           // metres kept to the car ahead at a standstill
+  float holdBeforePassing = 4;   // seconds behind something standing still before going round it
   bool startOnAwake = false;
   uint32_t seed = 1;
 
@@ -83,13 +89,21 @@ class TrafficSystem : public engine::Component {
   bool running() const { return running_; }
   const std::vector<engine::Ref<TrafficCar>>& cars() const { return cars_; }
 
-  // The nearest car or player within `range` ahead of `car` along its heading, and its gap.
-  bool ObstacleAhead(const TrafficCar& car, float range, float& gap, float& theirSpeed) const;
+  // The nearest car or player within `range` ahead of `car` along its heading (shifted
+  // sideways by `offset` metres, right positive), and its gap. Looks only at the cells of the
+  // step's grid of cars that the way ahead crosses.
+  bool ObstacleAhead(const TrafficCar& car, float range, float& gap, float& theirSpeed, float offset = 0) const;
+  // The same from a point along a heading, for whatever stands there (cars, the player).
+  bool BlockedAt(const engine::Vec3& at, const engine::Vec3& heading, float range, const TrafficCar* self) const;
+  // The road graph's nodes, gathered once when traffic starts.
+  const std::vector<engine::Ref<TrafficNode>>& graph() const { return graph_; }
   std::mt19937& random() { return random_; }
 
  private:
-  std::vector<TrafficNode*> Graph() const;
+  void BuildGraph();
   bool Respawn(TrafficCar& car, bool atStart);
+  template <class Fn>
+  void ForEachNear(const engine::Vec3& lo, const engine::Vec3& hi, Fn&& fn) const;
   bool InSight(const engine::Vec3& p) const;
 
   std::vector<engine::Ref<TrafficCar>> cars_;
@@ -100,6 +114,13 @@ class TrafficSystem : public engine::Component {
     float speed;
   };
   std::vector<Seen> seen_;
+  // The step's grid of cars: (cell, index into seen_) sorted by cell.
+  static constexpr float kCell = 24;
+  std::vector<std::pair<uint64_t, uint32_t>> grid_;
+  static uint64_t CellKey(int64_t cx, int64_t cz);
+  static uint64_t CellKey(const engine::Vec3& p);
+  std::vector<engine::Ref<TrafficNode>> graph_;
+  bool graphBuilt_ = false;
   engine::Vec3 playerAt_{0, 0, 0};
   engine::Vec3 playerVelocity_{0, 0, 0};
   bool playerSeen_ = false;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
+#include "engine/render/Camera.h"
 #include "platform/vehicle/InteriorSwitch.h"
 #include "platform/vehicle/VehicleController.h"
 
@@ -36,6 +37,9 @@ void ChaseCamera::Describe(engine::Fields<ChaseCamera>& f) {
       .Field("followSharpness", &ChaseCamera::followSharpness)
       .Field("rotationSharpness", &ChaseCamera::rotationSharpness)
       .Field("useInput", &ChaseCamera::useInput)
+      .Field("fieldOfView", &ChaseCamera::fieldOfView)
+      .Field("topSpeedFieldOfView", &ChaseCamera::topSpeedFieldOfView)
+      .Field("topSpeedShake", &ChaseCamera::topSpeedShake)
       .Operation("ChangeCamera", &ChaseCamera::ChangeCamera)
       .Operation("ChangeCameraMode", &ChaseCamera::ChangeCameraMode);
 }
@@ -98,6 +102,24 @@ void ChaseCamera::OnLateFrame() {
   }
   const float dt = engine::Time::deltaTime();
   Place(1 - std::exp(-followSharpness * dt), 1 - std::exp(-rotationSharpness * dt));
+  SpeedEffects(dt);
+}
+
+void ChaseCamera::SpeedEffects(float dt) {
+  auto* cam = object().GetComponent<engine::Camera>();
+  VehicleController* c = playerController();
+  if (!cam || !c) return;
+  const float share = std::clamp(std::abs(c->forwardSpeed()) / std::max(1.0f, c->maxSpeed), 0.0f, 1.0f);
+  const float wanted = fieldOfView + (topSpeedFieldOfView - fieldOfView) * share * share;
+  cam->fieldOfView += (wanted - cam->fieldOfView) * (1 - std::exp(-3.0f * dt));
+  if (cameraMode == CameraMode::Top) return;
+  // Near the top speed, a small quick tremble (two sines that never line up).
+  const float near = std::clamp((share - 0.85f) / 0.15f, 0.0f, 1.0f);
+  shakeClock_ += dt;
+  if (near <= 0) return;
+  const float a = topSpeedShake * near;
+  const Vec3 offset = transform().right() * (a * std::sin(shakeClock_ * 37.0f)) + transform().up() * (a * std::sin(shakeClock_ * 53.0f + 1.3f));
+  transform().SetPosition(transform().position() + offset);
 }
 
 void ChaseCamera::Place(float k, float kr) {
@@ -118,8 +140,11 @@ void ChaseCamera::Place(float k, float kr) {
     }
   switch (cameraMode) {
     case CameraMode::InCar: {
-      // Fixed to the car: no easing, or the cabin would swim around the eye.
-      me.SetPositionAndRotation(t.TransformPoint(inCarOffset), t.rotation());
+      // Fixed to the car: no easing, or the cabin would swim around the eye. Cars that give a
+      // hood view are seen from the bonnet's edge.
+      const VehicleController* c = car->GetComponent<VehicleController>();
+      const Vec3 eye = c && c->hoodView != Vec3(0) ? c->hoodView : inCarOffset;
+      me.SetPositionAndRotation(t.TransformPoint(eye), t.rotation());
       return;
     }
     case CameraMode::Top: {

@@ -1,6 +1,7 @@
 #pragma once
 // The chase camera of the vehicle package: follows the player car smoothly in one of four view
-// modes (behind, close behind, in-car, top). Each change of view mode tells the followed car's
+// modes (behind, close behind, in-car: from the bonnet's edge where the car gives a hood view,
+// top). Each change of view mode tells the followed car's
 // InteriorSwitch components whether the new mode is the in-car view. C on the keyboard, Y on a
 // game controller, or the ChangeCamera operation (a screen button) cycles the modes.
 #include "engine/core/Component.h"
@@ -24,6 +25,10 @@ class ChaseCamera : public engine::Component {
   float followSharpness = 6;                       // how fast the camera catches up (1/s)
   float rotationSharpness = 5;
   bool useInput = true;                            // cycle the view with C / Y
+  // A sense of speed behind the car: the view widens with speed (from fieldOfView at rest to
+  // topSpeedFieldOfView at the car's top speed) and shakes a little near the top.
+  float fieldOfView = 60, topSpeedFieldOfView = 74;
+  float topSpeedShake = 0.035f;                    // metres at the top speed
 
   static void Describe(engine::Fields<ChaseCamera>& f);
   void OnStart() override;
@@ -42,6 +47,8 @@ class ChaseCamera : public engine::Component {
 
  private:
   void Place(float k, float kr);
+  void SpeedEffects(float dt);
+  float shakeClock_ = 0;
   void NotifyInterior();
   bool snapped_ = false;
   bool notified_ = false;

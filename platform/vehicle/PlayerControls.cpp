@@ -1,6 +1,7 @@
 #include "platform/vehicle/PlayerControls.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Input.h"
 #include "platform/vehicle/PerRun.h"
@@ -34,6 +35,29 @@ DriveRequest ReadPlayerRequest() {
   r.brake = std::clamp(r.brake, 0.0f, 1.0f);
   r.steer = std::clamp(r.steer, -1.0f, 1.0f);
   return r;
+}
+
+namespace {
+// Moves `value` towards `target` by at most rate × dt.
+float Approach(float value, float target, float rate, float dt) {
+  float step = rate * dt;
+  if (value < target) return std::min(target, value + step);
+  return std::max(target, value - step);
+}
+}  // namespace
+
+VehicleInputs PlayerInputs(const VehicleInputs& current, const DriveRequest& r, float speedKmh, float dt) {
+  VehicleInputs in = current;
+  in.gasInput = Approach(current.gasInput, r.gas, 6, dt);
+  in.brakeInput = Approach(current.brakeInput, r.brake, 8, dt);
+  const bool easing = std::abs(r.steer) < std::abs(current.steerInput) || r.steer * current.steerInput < 0;
+  // Turning in: quick at parking speeds, half as quick at 120 km/h and beyond.
+  const float turnIn = 5.0f - 2.5f * std::clamp(std::abs(speedKmh) / 120.0f, 0.0f, 1.0f);
+  in.steerInput = Approach(current.steerInput, r.steer, easing ? 8.0f : turnIn, dt);
+  in.handbrakeInput = r.handbrake;
+  in.boostInput = r.boost;
+  in.idleInput = in.gasInput < 0.05f ? 1.0f : 0.0f;
+  return in;
 }
 
 }  // namespace platform

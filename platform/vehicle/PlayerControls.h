@@ -2,6 +2,8 @@
 // What the local player asks of his car this frame, gathered from the keyboard, a game
 // controller and the on-screen controls. The on-screen controls write their part here; the
 // player's vehicle controller reads the sum.
+#include "platform/vehicle/VehicleModel.h"
+
 namespace platform {
 
 struct DriveRequest {
@@ -20,5 +22,10 @@ struct TouchControls {
 // down brake, left stick steer, A handbrake, B or right shoulder nitro. The on-screen
 // controls add theirs.
 DriveRequest ReadPlayerRequest();
+
+// The player's request turned into the car's inputs for this frame: keys are all or nothing, so
+// the pedals and the wheel ease in, and the wheel back faster; the wheel also turns in more
+// slowly at speed, as a keyboard driver wants.
+VehicleInputs PlayerInputs(const VehicleInputs& current, const DriveRequest& request, float speedKmh, float dt);
 
 }  // namespace platform

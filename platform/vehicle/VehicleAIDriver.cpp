@@ -5,21 +5,7 @@
 
 namespace platform {
 
-using engine::Flat;
 using engine::Vec3;
-
-namespace {
-
-// Angle in degrees between two horizontal directions, 0..180.
-float BendDegrees(Vec3 a, Vec3 b) {
-  a = Flat(a);
-  b = Flat(b);
-  float la = glm::length(a), lb = glm::length(b);
-  if (la < 1e-3f || lb < 1e-3f) return 0;
-  return glm::degrees(std::acos(std::clamp(glm::dot(a, b) / (la * lb), -1.0f, 1.0f)));
-}
-
-}  // namespace
 
 void VehicleAIDriver::Describe(engine::Fields<VehicleAIDriver>& f) {
   f.Field("waypoints", &VehicleAIDriver::waypoints)
@@ -48,64 +34,30 @@ void VehicleAIDriver::OnPhysicsStep() {
   VehicleController* c = controller_.Get();
   if (!c || !waypoints) return;
   waypoints->Waypoints(points_);
-  const auto& points = points_;
-  const int n = int(points.size());
-  if (n < 2) {
+  if (points_.size() < 2) {
     c->gasInput = 0;
     c->brakeInput = 1;
     return;
   }
+  follower_.points.resize(points_.size());
+  for (size_t i = 0; i < points_.size(); ++i) follower_.points[i] = points_[i]->position();
+  follower_.loop = true;
+  follower_.reachDistance = reachDistance;
+  follower_.passedCounts = true;
   const Vec3 at = transform().position();
-  auto P = [&](int i) { return points[size_t(((i % n) + n) % n)]->position(); };
-  if (currentWaypoint < 0 || currentWaypoint >= n) {
-    float best = 1e30f;
-    for (int i = 0; i < n; ++i) {
-      float d = glm::length(Flat(P(i) - at));
-      if (d < best) best = d, currentWaypoint = i;
-    }
-  }
-  // Passed: close enough, or beyond it along the way there.
-  for (int guard = 0; guard < n; ++guard) {
-    Vec3 target = P(currentWaypoint), from = P(currentWaypoint - 1);
-    bool reached = glm::length(Flat(target - at)) < reachDistance || glm::dot(Flat(target - at), Flat(target - from)) < 0;
-    if (!reached) break;
-    currentWaypoint = (currentWaypoint + 1) % n;
-  }
+  if (currentWaypoint < 0 || currentWaypoint >= follower_.count()) currentWaypoint = follower_.Nearest(at);
+  follower_.current = currentWaypoint;
+  follower_.Advance(at);
+  currentWaypoint = follower_.current;
 
-  // Steer at a point a little ahead along the line from the last waypoint to the next ones.
+  // Steer at a point a little ahead along the line from the last waypoint to the next ones;
+  // slow enough for the next two bends, given the room left to brake.
   const float kmh = c->forwardSpeed();
-  float ahead = lookAhead + std::max(0.0f, kmh) / 3.6f * 0.35f;
-  Vec3 from = P(currentWaypoint - 1), to = P(currentWaypoint);
-  Vec3 seg = Flat(to - from);
-  float segLen = std::max(glm::length(seg), 1e-3f);
-  float s = std::clamp(glm::dot(Flat(at - from), seg) / segLen, 0.0f, segLen) + ahead;
-  int k = currentWaypoint;
-  for (int guard = 0; guard < n && s > segLen; ++guard) {
-    s -= segLen;
-    from = P(k);
-    to = P(k + 1);
-    ++k;
-    seg = Flat(to - from);
-    segLen = std::max(glm::length(seg), 1e-3f);
-  }
-  Vec3 aim = from + seg / segLen * std::min(s, segLen);
-  Vec3 local = transform().InverseTransformPoint(aim);
-  float angle = glm::degrees(std::atan2(local.x, std::max(local.z, 0.1f)));
-  c->steerInput = std::clamp(angle / 25.0f, -1.0f, 1.0f);
-
-  // Speed: slow enough for the next two bends, given the room left to brake.
-  float wanted = targetSpeed;
-  float room = glm::length(Flat(P(currentWaypoint) - at));
-  for (int j = 0; j < 2; ++j) {
-    int i = currentWaypoint + j;
-    float bend = BendDegrees(P(i) - P(i - 1), P(i + 1) - P(i));
-    float bendSpeed = targetSpeed + (cornerSpeed - targetSpeed) * std::clamp(bend / 90.0f, 0.0f, 1.5f);
-    wanted = std::min(wanted, std::max(cornerSpeed * 0.5f, bendSpeed) + room * 1.2f);
-    room += glm::length(Flat(P(i + 1) - P(i)));
-  }
-  float error = wanted - kmh;
-  c->gasInput = std::clamp(error / 8.0f, 0.0f, 1.0f);
-  c->brakeInput = error < -4 ? std::clamp(-error / 15.0f, 0.0f, 1.0f) : 0.0f;
+  const Vec3 aim = follower_.Aim(at, lookAhead + std::max(0.0f, kmh) / 3.6f * 0.35f);
+  c->steerInput = std::clamp(Bearing(transform().InverseTransformPoint(aim)) / 25.0f, -1.0f, 1.0f);
+  const Pedals p = HoldSpeed(follower_.SpeedAhead(at, targetSpeed, cornerSpeed), kmh);
+  c->gasInput = p.gas;
+  c->brakeInput = p.brake;
   c->handbrakeInput = 0;
   c->boostInput = 0;
 }

@@ -5,6 +5,7 @@
 // sharp they are. Switching it off hands the car back to the player's controls.
 #include "engine/core/Component.h"
 #include "engine/core/Reflect.h"
+#include "platform/vehicle/PathFollower.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/WaypointsContainer.h"
 
@@ -30,6 +31,7 @@ class VehicleAIDriver : public engine::Component {
   engine::Ref<VehicleController> controller_;
   bool wasExternal_ = false;
   std::vector<engine::Transform*> points_;
+  PathFollower follower_;
 };
 
 // Hands the car to the AI driver along `container` (true), or back to the player (container

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
-#include "engine/audio/AudioSource.h"
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 #include "platform/vehicle/PerRun.h"
 #include "platform/vehicle/PlayerControls.h"
 #include "platform/vehicle/VehicleSettings.h"
@@ -19,13 +20,6 @@ namespace {
 constexpr float kDrivelineEfficiency = 0.85f;
 constexpr float kReverseMaxSpeed = 35;  // km/h
 constexpr float kPi = 3.14159265f;
-
-// Moves `value` towards `target` by at most rate × dt.
-float Approach(float value, float target, float rate, float dt) {
-  float step = rate * dt;
-  if (value < target) return std::min(target, value + step);
-  return std::max(target, value - step);
-}
 
 }  // namespace
 
@@ -79,6 +73,8 @@ void VehicleController::Describe(engine::Fields<VehicleController>& f) {
       .Field("idleInput", &VehicleController::idleInput)
       .Field("fuelInput", &VehicleController::fuelInput)
       .Field("engineRunning", &VehicleController::engineRunning)
+      .Field("engineBraking", &VehicleController::engineBraking)
+      .Field("hoodView", &VehicleController::hoodView)
       .Field("lowBeamHeadLightsOn", &VehicleController::lowBeamHeadLightsOn)
       .Field("highBeamHeadLightsOn", &VehicleController::highBeamHeadLightsOn)
       .Field("indicatorsOn", &VehicleController::indicatorsOn)
@@ -96,13 +92,12 @@ void VehicleController::Describe(engine::Fields<VehicleController>& f) {
       .Operation("ToggleLowBeam", &VehicleController::ToggleLowBeam)
       .Operation("ToggleHighBeam", &VehicleController::ToggleHighBeam)
       .Operation("SetIndicators", &VehicleController::SetIndicators)
+      .Operation("ResetUpright", &VehicleController::ResetUpright)
       .Operation("SetCanControl", &VehicleController::SetCanControl)
       .Operation("SetExternalController", &VehicleController::SetExternalController);
 }
 
 void VehicleController::OnAwake() {
-  // A new car brings the sound back (a finished race leaves the global volume at 0).
-  engine::AudioListener::volume = 1.0f;
   rigid_ = object().GetComponent<engine::Rigidbody>();
   if (!frontLeftWheel && !frontRightWheel && !rearLeftWheel && !rearRightWheel) {
     // Without designer references, the wheels under the car in the order FL, FR, RL, RR.
@@ -162,54 +157,83 @@ bool VehicleController::isGrounded() const {
 
 const char* VehicleController::behaviorName() const { return VehicleSettings::Get().behavior().name; }
 
+void VehicleController::ResetUpright() {
+  engine::Transform& t = transform();
+  Vec3 at = t.position();
+  Vec3 flat = t.forward();
+  flat.y = 0;
+  if (glm::length(flat) < 1e-3f) flat = t.up(), flat.y = 0;
+  const float yaw = glm::length(flat) < 1e-3f ? 0.0f : glm::degrees(std::atan2(flat.x, flat.z));
+  // The ground under the car: the first thing below that is not the car itself.
+  for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(at + Vec3(0, 4, 0), {0, -1, 0}, 50)) {
+    if (hit.rigidbody() == rigid_.Get()) continue;
+    at.y = hit.point.y + 0.05f;
+    break;
+  }
+  t.SetPositionAndRotation(at, engine::AngleAxis(yaw, engine::kUp));
+  if (engine::Rigidbody* rb = rigid_.Get()) {
+    rb->SetVelocity({0, 0, 0});
+    rb->SetAngularVelocity({0, 0, 0});
+  }
+}
+
 void VehicleController::SetIndicators(int state) { indicatorsOn = IndicatorsOn(std::clamp(state, 0, 3)); }
 
+GearboxSpec VehicleController::gearboxSpec() const {
+  GearboxSpec g;
+  g.ratios = &gearRatios;
+  g.shiftDelay = gearShiftingDelay;
+  g.shiftUpRPM = gearShiftUpRPM;
+  g.shiftDownRPM = gearShiftDownRPM;
+  g.semiAutomatic = semiAutomaticGear;
+  return g;
+}
+
+EngineSpec VehicleController::engineSpec() const {
+  EngineSpec e;
+  e.torque = engineTorque;
+  e.minRPM = minEngineRPM;
+  e.maxRPM = maxEngineRPM;
+  e.peakRPM = peakTorqueRPM;
+  e.engineBraking = engineBraking;
+  return e;
+}
+
 void VehicleController::GearShiftUp() {
-  if (changingGear || direction != 1 || currentGear + 1 >= int(gearRatios.size())) return;
-  changingGear = true;
-  pendingGear_ = currentGear + 1;
-  shiftTimer_ = gearShiftingDelay;
+  if (direction != 1) return;
+  GearboxState g{currentGear, changingGear, pendingGear_, shiftTimer_, sinceShift_};
+  if (RequestShift(g, gearboxSpec(), 1)) std::tie(changingGear, pendingGear_, shiftTimer_) = std::tie(g.changingGear, g.pendingGear, g.shiftTimer);
 }
 
 void VehicleController::GearShiftDown() {
-  if (changingGear || direction != 1 || currentGear <= 0) return;
-  changingGear = true;
-  pendingGear_ = currentGear - 1;
-  shiftTimer_ = gearShiftingDelay;
+  if (direction != 1) return;
+  GearboxState g{currentGear, changingGear, pendingGear_, shiftTimer_, sinceShift_};
+  if (RequestShift(g, gearboxSpec(), -1)) std::tie(changingGear, pendingGear_, shiftTimer_) = std::tie(g.changingGear, g.pendingGear, g.shiftTimer);
 }
 
 void VehicleController::OnFrame() {
-  if (externalController) return;
-  if (!canControl) {
-    // Nobody drives it: it rolls to a stop on its own; holds set by code stay.
-    gasInput = brakeInput = steerInput = boostInput = 0;
-    return;
+  switch (source()) {
+    case InputSource::Outside:
+      return;
+    case InputSource::Nobody:
+      // Nobody drives it: it rolls to a stop on its own; holds set by code stay.
+      gasInput = brakeInput = steerInput = boostInput = 0;
+      return;
+    case InputSource::Player:
+      break;
   }
-  ReadPlayerControls();
-}
-
-void VehicleController::ReadPlayerControls() {
   using engine::Input;
   using engine::Key;
-  const float dt = engine::Time::deltaTime();
-  DriveRequest r = ReadPlayerRequest();
-  // Keys are all or nothing: ease the pedals and the wheel in, and the wheel back faster.
-  gasInput = Approach(gasInput, r.gas, 6, dt);
-  brakeInput = Approach(brakeInput, r.brake, 8, dt);
-  float steerRate = (std::abs(r.steer) < std::abs(steerInput) || r.steer * steerInput < 0) ? 7.0f : 4.0f;
-  steerInput = Approach(steerInput, r.steer, steerRate, dt);
-  handbrakeInput = r.handbrake;
-  boostInput = r.boost;
-  idleInput = gasInput < 0.05f ? 1.0f : 0.0f;
-
+  inputs() = PlayerInputs(inputs(), ReadPlayerRequest(), forwardSpeed_, engine::Time::deltaTime());
+  if (Input::GetKeyDown(Key::R)) ResetUpright();
   if (Input::GetKeyDown(Key::L)) ToggleLowBeam();
   if (Input::GetKeyDown(Key::H)) ToggleHighBeam();
   if (Input::GetKeyDown(Key::Q)) SetIndicators(indicatorsOn == IndicatorsOn::Left ? 0 : 2);
   if (Input::GetKeyDown(Key::E)) SetIndicators(indicatorsOn == IndicatorsOn::Right ? 0 : 1);
   if (Input::GetKeyDown(Key::Z)) SetIndicators(indicatorsOn == IndicatorsOn::All ? 0 : 3);
   if (semiAutomaticGear) {
-    if (Input::GetKeyDown(Key::R)) GearShiftUp();
-    if (Input::GetKeyDown(Key::F)) GearShiftDown();
+    if (Input::GetKeyDown(Key::T)) GearShiftUp();
+    if (Input::GetKeyDown(Key::G)) GearShiftDown();
   }
 }
 
@@ -219,33 +243,6 @@ void VehicleController::ApplyGrip(engine::WheelCollider& w, int i, const Driving
   if (rear) side *= b.rearSidewaysGrip * (1 + (b.handbrakeRearGrip - 1) * handbrake);
   w.forwardFriction.stiffness = grip_[i].forward * b.forwardGrip;
   w.sidewaysFriction.stiffness = side;
-}
-
-void VehicleController::UpdateGearbox(float dt, float roadRPM) {
-  sinceShift_ += dt;
-  if (changingGear) {
-    shiftTimer_ -= dt;
-    clutchInput = 1;
-    if (shiftTimer_ <= 0) {
-      currentGear = std::clamp(pendingGear_, 0, std::max(0, int(gearRatios.size()) - 1));
-      changingGear = false;
-      clutchInput = 0;
-      sinceShift_ = 0;
-    }
-    return;
-  }
-  clutchInput = 0;
-  if (semiAutomaticGear || direction != 1 || gearRatios.empty()) return;
-  // Shifts follow the road speed, not a spinning wheel, and wait a moment after the last one.
-  const int top = int(gearRatios.size()) - 1;
-  if (sinceShift_ < 0.6f) return;
-  if (currentGear < top && roadRPM > gearShiftUpRPM && gasInput > 0.1f) {
-    GearShiftUp();
-  } else if (currentGear > 0 && roadRPM < gearShiftDownRPM) {
-    // Only when the lower gear would not throw the engine straight past the shift-up point.
-    float after = roadRPM * gearRatios[size_t(currentGear - 1)] / gearRatios[size_t(currentGear)];
-    if (after < gearShiftUpRPM - 400) GearShiftDown();
-  }
 }
 
 void VehicleController::DriveStep(float dt) {
@@ -292,12 +289,12 @@ void VehicleController::DriveStep(float dt) {
     direction = 1;
     currentGear = 0;
   }
-  gear = direction == -1 ? -1 : currentGear + 1;
   const float throttle = std::clamp(direction == 1 ? gasInput : brakeInput, 0.0f, 1.0f);
   const float brake = std::clamp(direction == 1 ? brakeInput : gasInput, 0.0f, 1.0f);
   const float handbrake = std::clamp(handbrakeInput, 0.0f, 1.0f);
 
-  // ---- engine speed: from the driven wheels through the gearbox; the clutch slips below that.
+  // ---- drivetrain: the gearbox follows the road's speed; the engine the driven wheels, the
+  // clutch slipping below that.
   bool isDriven[4];
   int drivenCount = 0;
   float wheelRpm = 0;
@@ -308,15 +305,27 @@ void VehicleController::DriveStep(float dt) {
     wheelRpm += all[i]->rpm() * float(direction);
   }
   wheelRpm = drivenCount == 0 ? 0 : std::max(0.0f, wheelRpm / float(drivenCount));
-  const float ratio = direction == 1 ? (gearRatios.empty() ? 1.0f : gearRatios[size_t(std::clamp(currentGear, 0, int(gearRatios.size()) - 1))])
-                                     : reverseRatio;
-  const float totalRatio = ratio * finalRatio;
-  const float wheelBasedRPM = wheelRpm * totalRatio;
   float radius = 0.34f;
   for (int i = 0; i < 4; ++i)
     if (isDriven[i]) radius = all[i]->radius;
-  const float roadRPM = std::max(0.0f, forwardSpeed_ * float(direction)) / 3.6f / (2 * kPi * std::max(radius, 0.05f)) * 60 * totalRatio;
-  UpdateGearbox(dt, roadRPM);
+  auto ratioOf = [&] {
+    const float gearRatio = direction == 1 ? (gearRatios.empty() ? 1.0f : gearRatios[size_t(std::clamp(currentGear, 0, int(gearRatios.size()) - 1))])
+                                           : reverseRatio;
+    return gearRatio * finalRatio;
+  };
+  const float roadPerRatio = std::max(0.0f, forwardSpeed_ * float(direction)) / 3.6f / (2 * kPi * std::max(radius, 0.05f)) * 60;
+  GearboxState g{currentGear, changingGear, pendingGear_, shiftTimer_, sinceShift_};
+  clutchInput = GearboxStep(g, gearboxSpec(), direction == 1, roadPerRatio * ratioOf(), gasInput, dt);
+  currentGear = g.currentGear;
+  changingGear = g.changingGear;
+  pendingGear_ = g.pendingGear;
+  shiftTimer_ = g.shiftTimer;
+  sinceShift_ = g.sinceShift;
+  // The gear shown is the one engaged, or the one going in while a shift is on.
+  gear = direction == -1 ? -1 : (changingGear ? pendingGear_ : currentGear) + 1;
+  const float totalRatio = ratioOf();
+  const float wheelBasedRPM = wheelRpm * totalRatio;
+  const EngineSpec engine = engineSpec();
   float targetRPM = 0;
   if (engineRunning) {
     float slipping = minEngineRPM + throttle * 0.45f * (maxEngineRPM - minEngineRPM);
@@ -325,14 +334,7 @@ void VehicleController::DriveStep(float dt) {
   }
   engineRPM += (targetRPM - engineRPM) * std::min(1.0f, 12.0f * dt);
 
-  // ---- drive torque
-  float curve = 0;
-  if (engineRunning && engineRPM < maxEngineRPM) {
-    float x = engineRPM < peakTorqueRPM ? (engineRPM - peakTorqueRPM) / std::max(1.0f, peakTorqueRPM - minEngineRPM)
-                                        : (engineRPM - peakTorqueRPM) / std::max(1.0f, maxEngineRPM - peakTorqueRPM);
-    curve = std::max(0.0f, 1 - 0.35f * x * x);
-  }
-  float crank = engineTorque * b.torque * curve * throttle;
+  float crank = engineRunning ? engineTorque * b.torque * TorqueCurve(engine, engineRPM) * throttle : 0.0f;
   const bool boosting = nitroEnabled && boostInput > 0.5f && nitro > 0 && throttle > 0.1f && direction == 1;
   if (boosting) {
     crank += engineTorque * nitroTorque * throttle;
@@ -342,90 +344,84 @@ void VehicleController::DriveStep(float dt) {
     nitroIdle_ += dt;
     if (nitroIdle_ > 1 && nitro < nitroCapacity) nitro = std::min(nitroCapacity, nitro + nitroRegeneration * dt);
   }
+  // A lifted foot in gear: the engine holds the car back (not while the clutch is out or the
+  // car all but stands).
+  const float along = forwardSpeed_ * float(direction);
+  if (engineRunning && !changingGear && onWheels && along > 8) crank += EngineDrag(engine, engineRPM, throttle);
   crank *= std::clamp(fuelInput, 0.0f, 1.0f) * (1 - std::clamp(clutchInput, 0.0f, 1.0f));
   float wheelTorque = crank * totalRatio * kDrivelineEfficiency * float(direction);
-  // The speed limit: full torque up to 3 km/h below it, none at it.
+  // The speed limit: full drive up to 3 km/h below it, none at it.
   const float limit = direction == 1 ? maxSpeed : std::min(maxSpeed, kReverseMaxSpeed);
-  const float along = forwardSpeed_ * float(direction);
-  wheelTorque *= std::clamp((limit - along) / 3.0f, 0.0f, 1.0f);
+  if (wheelTorque * float(direction) > 0) wheelTorque *= std::clamp((limit - along) / 3.0f, 0.0f, 1.0f);
   const float perWheel = drivenCount == 0 ? 0 : wheelTorque / float(drivenCount);
 
+  // ---- brakes and traction, wheel by wheel
   for (int i = 0; i < 4; ++i) {
     engine::WheelCollider* w = all[i];
     if (!w) continue;
-    const bool rear = i >= 2;
     engine::WheelHit hit;
     const bool touching = w->GetGroundHit(hit);
     float motor = isDriven[i] ? perWheel : 0;
-    // Traction control: never more drive than the tyre can put down, and less while it spins.
-    if (tcs && touching && motor != 0) {
-      float grip = hit.force * w->forwardFriction.extremumValue * w->forwardFriction.stiffness * w->radius;
-      motor = std::clamp(motor, -grip, grip);
-      if (hit.forwardSlip * float(direction) > 0.2f) motor *= 0.6f;
-    }
-    // More of the braking on the front axle, which the car leans onto.
-    float brk = brake * brakeTorque * (rear ? 0.75f : 1.25f);
-    // ABS: a wheel locking under the brake gets the brake eased for this step.
-    if (abs && touching && brk > 0 && std::abs(forwardSpeed_) > 5 && hit.forwardSlip * (forwardSpeed_ > 0 ? 1 : -1) < -0.12f)
-      brk *= 0.55f;
-    // The handbrake works on the rear wheels; at a standstill it holds all four, or the free
-    // front wheels would let a parked car creep down a slope.
-    if (rear || std::abs(forwardSpeed_) < 2) brk = std::max(brk, handbrake * handbrakeTorque);
+    if (tcs && touching && motor * float(direction) > 0)
+      motor = TractionLimit(motor, hit.force * w->forwardFriction.extremumValue * w->forwardFriction.stiffness * w->radius, hit.forwardSlip);
+    WheelBrakeIn in;
+    in.brake = brake;
+    in.handbrake = handbrake;
+    in.brakeTorque = brakeTorque;
+    in.handbrakeTorque = handbrakeTorque;
+    in.rear = i >= 2;
+    in.abs = abs;
+    in.touching = touching;
+    in.forwardSlip = hit.forwardSlip;
+    in.speedKmh = forwardSpeed_;
+    const float brk = WheelBrake(in);
+    // A braked wheel gets no drive; a locked rear wheel no engine either (the clutch opens).
     if (brk > 0) motor = 0;
     w->motorTorque = motor;
     w->brakeTorque = brk;
     ApplyGrip(*w, i, b, handbrake);
   }
 
-  // ---- steering: less lock at speed; presets that counter-steer turn into a slide.
-  const float v3 = std::abs(forwardSpeed_);
-  const float frac = std::clamp(v3 / std::max(1.0f, highSpeedSteerAngleAtSpeed), 0.0f, 1.0f);
-  const float lock = maxSteerAngle + (highSpeedSteerAngle - maxSteerAngle) * frac;
+  // ---- steering
   const float vLong = glm::dot(v, fwd), vLat = glm::dot(v, right);
   const float slipDeg = glm::degrees(std::atan2(vLat, std::max(std::abs(vLong), 1.0f)));
-  float steer = std::clamp(steerInput, -1.0f, 1.0f) * lock;
-  if (onWheels && v3 > 10 && direction == 1) steer += b.counterSteer * slipDeg;
-  steer = std::clamp(steer, -maxSteerAngle, maxSteerAngle);
+  SteerIn si;
+  si.input = steerInput;
+  si.speedKmh = forwardSpeed_;
+  si.maxAngle = maxSteerAngle;
+  si.highSpeedAngle = highSpeedSteerAngle;
+  si.highSpeedAt = highSpeedSteerAngleAtSpeed;
+  si.slipDeg = slipDeg;
+  si.counterSteer = b.counterSteer;
+  si.onWheels = onWheels;
+  si.forward = direction == 1;
+  const float steer = SteerAngle(si);
   if (fl) fl->steerAngle = steer;
   if (fr) fr->steerAngle = steer;
 
   // ---- body: assists, down force, air drag.
   rb->angularDrag = onWheels ? b.angularDrag : 0.05f;
   rb->AddForce(-v * glm::length(v) * airDrag);
-  if (!onWheels || v3 < 5) return;
+  if (!onWheels || std::abs(forwardSpeed_) < 5) return;
   rb->AddForce(-up * downForce * b.downForce * glm::dot(v, v));
 
   // The steering assist pulls the velocity towards the heading and holds the yaw to what the
-  // wheels ask for; ESP adds its own pull while the car slides.
+  // wheels ask for; ESP adds its own pull while the car slides. The handbrake lets the tail go.
   float linear = steerHelperLinearVelStrength * b.steerHelper;
   float angular = steerHelperAngularVelStrength * b.steerHelper;
   const bool sliding = std::abs(slipDeg) > 10;
-  if (esp && sliding) {
+  if (esp && sliding && handbrake < 0.5f) {
     linear += 0.5f;
     angular += 1.5f;
   }
-  if (linear > 0) {
-    Vec3 flat = v - up * glm::dot(v, up);
-    Vec3 heading = fwd - up * glm::dot(fwd, up);
-    if (vLong < 0) heading = -heading;
-    float len = glm::length(flat);
-    if (len > 0.5f && glm::length(heading) > 1e-3f) {
-      heading = glm::normalize(heading);
-      Vec3 dir = flat / len;
-      float k = 1 - std::exp(-linear * 2.5f * dt);
-      Vec3 turned = glm::normalize(dir + (heading - dir) * k);
-      rb->SetVelocity(v + (turned - dir) * len);
-    }
-  }
+  if (handbrake > 0.5f) linear = angular = 0;
+  if (linear > 0) rb->SetVelocity(SteerHelp({v, fwd, up, linear, dt}));
   if (angular > 0) {
     Vec3 w = rb->angularVelocity();
     float yaw = glm::dot(w, up);
     float wheelbase = (fl && rl) ? std::max(0.5f, glm::length(fl->object().transform().position() - rl->object().transform().position())) : 2.6f;
     float wanted = vLong * std::tan(glm::radians(steer)) / wheelbase;
-    if (std::abs(yaw) > std::abs(wanted) || yaw * wanted < 0) {
-      float k = 1 - std::exp(-angular * 4.0f * dt);
-      rb->SetAngularVelocity(w + up * ((wanted - yaw) * k));
-    }
+    rb->SetAngularVelocity(w + up * (YawHold({yaw, wanted, angular, dt}) - yaw));
   }
 }
 

@@ -19,17 +19,24 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
 #include "platform/vehicle/Odometer.h"
+#include "platform/vehicle/VehicleModel.h"
 
 namespace platform {
 
 enum class IndicatorsOn { Off = 0, Right = 1, Left = 2, All = 3 };
 enum class WheelDrive { FWD = 0, RWD = 1, AWD = 2 };
 
-class VehicleController : public engine::Component {
+// Who writes a car's inputs this frame.
+enum class InputSource { Player, Outside, Nobody };
+
+// The driving inputs (gasInput, brakeInput, steerInput, handbrakeInput, boostInput,
+// clutchInput, idleInput, fuelInput) are the car's VehicleInputs: one struct that the player's
+// controls, an AI or the network write. The two switches say who that is.
+class VehicleController : public engine::Component, public VehicleInputs {
  public:
-  // ---- control
-  bool canControl = true;           // the local player's controls drive it
-  bool externalController = false;  // inputs are set from code instead
+  // ---- control: who writes the inputs (see source())
+  bool canControl = true;           // the local player's controls may drive it
+  bool externalController = false;  // code (the AI, the network) writes the inputs instead
 
   // ---- designer: the car
   engine::Ref<engine::WheelCollider> frontLeftWheel, frontRightWheel, rearLeftWheel, rearRightWheel;
@@ -57,10 +64,10 @@ class VehicleController : public engine::Component {
   std::vector<float> gearRatios{3.3f, 2.15f, 1.55f, 1.2f, 0.98f, 0.82f};
   float finalRatio = 3.7f;
   float reverseRatio = 3.4f;
-  float gearShiftingDelay = 0.25f;  // seconds without drive while the gear changes
+  float gearShiftingDelay = 0.2f;   // seconds without drive while the gear changes
   float gearShiftUpRPM = 6300;
   float gearShiftDownRPM = 3000;
-  bool semiAutomaticGear = false;   // the player shifts (R up, F down); the clutch stays automatic
+  bool semiAutomaticGear = false;   // the player shifts (T up, G down); the clutch stays automatic
 
   // Nitro: `nitro` is what is left of `nitroCapacity`; boosting burns nitroConsumption a second
   // and adds nitroTorque to the engine; it refills slowly when not used.
@@ -71,9 +78,10 @@ class VehicleController : public engine::Component {
   float nitroConsumption = 50;
   float nitroRegeneration = 5;
 
-  // ---- driving inputs (0..1; steer -1..1, right positive)
-  float gasInput = 0, brakeInput = 0, steerInput = 0, handbrakeInput = 0, boostInput = 0;
-  float clutchInput = 0, idleInput = 0, fuelInput = 1;
+  float engineBraking = 1.0f;
+  engine::Vec3 hoodView{0, 0, 0};  // the in-car view's eye at the bonnet's edge, in the car's frame (0: none)  // closed-throttle drag, × engine torque at the top rpm
+
+  // ---- state the network streams with the inputs
   bool engineRunning = true;
   bool lowBeamHeadLightsOn = false, highBeamHeadLightsOn = false;
   IndicatorsOn indicatorsOn = IndicatorsOn::Off;
@@ -107,8 +115,16 @@ class VehicleController : public engine::Component {
   void ToggleLowBeam() { lowBeamHeadLightsOn = !lowBeamHeadLightsOn; }
   void ToggleHighBeam() { highBeamHeadLightsOn = !highBeamHeadLightsOn; }
   void SetIndicators(int state);  // 0 off, 1 right, 2 left, 3 all
+  // Puts the car back on its wheels where it is: upright, facing the way it faced, standing on
+  // what is under it, at rest (the R key).
+  void ResetUpright();
   void SetCanControl(bool on) { canControl = on; }
   void SetExternalController(bool on) { externalController = on; }
+  InputSource source() const {
+    return externalController ? InputSource::Outside : canControl ? InputSource::Player : InputSource::Nobody;
+  }
+  VehicleInputs& inputs() { return *this; }
+  const VehicleInputs& inputs() const { return *this; }
 
   // Raised when a vehicle controller starts (a car was created and is about to drive).
   static engine::Event<VehicleController&>& Created();
@@ -121,9 +137,9 @@ class VehicleController : public engine::Component {
   const char* behaviorName() const;
 
  private:
-  void ReadPlayerControls();
-  void UpdateGearbox(float dt, float drivenWheelRpm);
   void ApplyGrip(engine::WheelCollider& w, int index, const struct DrivingBehavior& b, float handbrake);
+  GearboxSpec gearboxSpec() const;
+  EngineSpec engineSpec() const;
 
   engine::Ref<engine::Rigidbody> rigid_;
   float forwardSpeed_ = 0;

@@ -150,6 +150,56 @@ TEST_F(CarTest, WheelsOffTheGroundCarryNoLoadAndHangAtFullTravel) {
   EXPECT_LT(glm::length(car.body->velocity()), 0.02f);
 }
 
+// Drive and brake torque at once on a car that slides: the rim may run ahead of the road only
+// as far as the tyre's grip curve reaches, and a small surplus of drive is pushed back by the
+// road to no more than the slip of the grip's peak.
+struct SpinCase {
+  const char* name;
+  float motor, brake, steer;
+  bool heldAtPeak;  // the surplus is small enough for the road to hold the spin at the grip's peak
+};
+
+class SpinTest : public CarTest, public ::testing::WithParamInterface<SpinCase> {};
+
+TEST_P(SpinTest, ASlidingWheelSpinsAtMostALittleFasterThanTheGround) {
+  const auto& c = GetParam();
+  const float kMostSlip = car.fl->forwardFriction.asymptoteSlip;  // past it more spin grips no better
+  DriveTo(60, 1200);
+  ASSERT_GE(car.speedKmh(), 60);
+  car.Drive(c.motor);
+  car.Brake(c.brake);
+  car.Steer(c.steer);
+  // The road's speed under a wheel, along its rolling direction.
+  auto groundKmh = [&](engine::WheelCollider& w) {
+    engine::WheelHit hit;
+    if (!w.GetGroundHit(hit)) return -1.0f;
+    return glm::dot(car.body->GetPointVelocity(hit.point), hit.forwardDir) * 3.6f;
+  };
+  float worst = -1e9f;
+  for (int i = 0; i < 4 * 60; ++i) {
+    RunFrames(1);
+    for (auto* w : car.all()) {
+      const float ground = groundKmh(*w);
+      if (ground >= 0) worst = std::max(worst, RimSpeedKmh(*w) - ground * (1 + kMostSlip) - 5);
+    }
+  }
+  EXPECT_LE(worst, 0) << "rim ahead of what the road allows by " << worst << " km/h";
+  if (c.heldAtPeak) {
+    const float peak = car.fl->forwardFriction.extremumSlip;
+    for (auto* w : car.all()) {
+      const float ground = groundKmh(*w);
+      EXPECT_LE(RimSpeedKmh(*w), ground * (1 + peak) + 3) << w->object().name();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DriveAndBrake, SpinTest,
+    ::testing::Values(SpinCase{"SmallSurplusInABend", 1500, 1400, 30, true},
+                      SpinCase{"LowSpeedBoostAgainstTheBrakes", 4000, 1400, 25, false},
+                      SpinCase{"FullDriveStraight", 6000, 0, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CarTest, WheelPoseTurnsWithTheSteerAngle) {
   car.Steer(30);
   Vec3 pose;

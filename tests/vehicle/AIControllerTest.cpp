@@ -45,7 +45,7 @@ class AIDriverTest : public VehicleTest {
   std::vector<engine::WheelCollider*> Wheels() const { return {ai->FR.Get(), ai->FL.Get(), ai->RR.Get(), ai->RL.Get()}; }
 
   // Rolls the car at `kmh` for one physics step while it sleeps, so its front-left wheel turns
-  // at that speed, then freezes time: the next frames run the driver on exactly that reading.
+  // at that speed, then freezes time: Step() then runs the driver on exactly that reading.
   void RollAt(float kmh) {
     engine::Time::SetTimeScale(1);
     bool wasAwake = ai->isAwake;
@@ -59,6 +59,8 @@ class AIDriverTest : public VehicleTest {
     engine::Time::SetTimeScale(0);
     ai->isAwake = wasAwake;
   }
+  // One driver step on the frozen reading (the driver works in the physics step).
+  void Step() { ai->OnPhysicsStep(); }
   float RimKmh() const { return ai->FL->radius * 2 * 3.14159265f * ai->FL->rpm() * 60 / 1000; }
 };
 
@@ -73,7 +75,7 @@ TEST_P(TorqueTable, EveryWheelGetsTheTorqueOfItsSpeedBand) {
   Build({{{0, 0, 200}, 0}, {{0, 0, 400}, 0}, {{0, 0, 600}, 0}});
   ai->isAwake = true;
   RollAt(GetParam().kmh);
-  RunFrames(1);
+  Step();
   EXPECT_NEAR(ai->curerntSpeed, GetParam().kmh, 0.5f);
   EXPECT_NEAR(ai->curerntSpeed, RimKmh(), 1e-3f);
   for (auto* w : Wheels()) {
@@ -92,30 +94,31 @@ TEST_F(AIDriverTest, BrakesForASharpBendOnlyAbove80AndUntil80) {
   Build({{{0, 0, 60}, 0}, {{40, 0, 60}, 90}, {{40, 0, 200}, 0}, {{0, 0, 300}, 0}});
   ai->isAwake = true;
   RollAt(78);
-  RunFrames(1);
+  Step();
   EXPECT_FALSE(ai->isBraking) << "at " << ai->curerntSpeed;
   EXPECT_GT(std::abs(ai->futureSteer), 40);
   for (auto* w : Wheels()) EXPECT_EQ(w->brakeTorque, 0);
 
   RollAt(82);
-  RunFrames(1);  // the look-ahead reads the speed the last drive step computed: 78 still
+  Step();  // the look-ahead reads the speed the last drive step computed: 78 still
   EXPECT_FALSE(ai->isBraking);
-  RunFrames(1);  // now 82: the look-ahead sets braking, and the same frame brakes
+  Step();  // now 82: the look-ahead sets braking, and the same frame brakes
   EXPECT_TRUE(ai->isBraking);
   for (auto* w : Wheels()) EXPECT_EQ(w->brakeTorque, 1400);
 
   // Now on a straight: still 82, still braking, whatever lies ahead.
   points->Child(1)->transform().SetPosition({0, 0, 120});
   points->Child(1)->transform().SetRotation(engine::AngleAxis(0, engine::kUp));
-  RunFrames(2);
+  Step();
+  Step();
   EXPECT_LT(std::abs(ai->futureSteer), 40);
   EXPECT_TRUE(ai->isBraking);
   for (auto* w : Wheels()) EXPECT_EQ(w->brakeTorque, 1400);
 
   RollAt(79);
-  RunFrames(1);  // the brake step reads 79 and lets go
+  Step();  // the brake step reads 79 and lets go
   EXPECT_FALSE(ai->isBraking);
-  RunFrames(1);  // the next frame drives again
+  Step();  // the next step drives again
   for (auto* w : Wheels()) {
     EXPECT_EQ(w->brakeTorque, 0);
     EXPECT_EQ(w->motorTorque, 1500);
@@ -139,7 +142,7 @@ TEST_P(AdvanceTest, AWaypointCountsAsReachedBelow12Metres) {
   engine::Time::SetTimeScale(0);  // the car stays where it is
   ai->currentWayPoint = c.start;
   ai->isAwake = true;
-  RunFrames(1);
+  Step();
   EXPECT_EQ(ai->currentWayPoint, c.expected);
 }
 
@@ -169,7 +172,7 @@ TEST_F(AIDriverTest, AsleepItNeitherSteersNorDrivesNorChangesWaypoint) {
   }
   // Awake, the same car turns towards waypoint 0 on its right and drives.
   ai->isAwake = true;
-  RunFrames(1);
+  RunFrames(2);  // a physics step at least
   EXPECT_GT(ai->FL->steerAngle, 20);
   EXPECT_EQ(ai->FL->steerAngle, ai->FR->steerAngle);
   EXPECT_EQ(ai->RL->motorTorque, 4000);

@@ -61,6 +61,10 @@ TEST_F(ChaseCameraTest, FollowsBehindTheCarAndCatchesUpSmoothly) {
   EXPECT_LT(lag, camera->distance + 8);
   camera->ChangeCameraMode(int(platform::CameraMode::InCar));
   RunFrames(1);
+  // A car with a hood view is seen from there; one without from the driver's eye.
+  EXPECT_LT(glm::length(t.position() - car->transform().TransformPoint(car->hoodView)), 0.3f);
+  car->hoodView = {0, 0, 0};
+  RunFrames(1);
   EXPECT_LT(glm::length(t.position() - car->transform().TransformPoint(camera->inCarOffset)), 0.3f);
 }
 

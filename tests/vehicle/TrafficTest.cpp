@@ -88,6 +88,7 @@ TEST_F(TrafficTest, CarsDriveAroundThePlayerInTheirLanes) {
 TEST_F(TrafficTest, ACarQueuesBehindWhatStandsInItsLane) {
   Road();
   system->carCount = 2;
+  system->holdBeforePassing = 1000;  // queueing only, here
   system->StartTraffic();
   // The player parks on lane A at node 5; both cars come up behind him on the same lane.
   player->transform().SetPosition(laneA[5]->transform().position());
@@ -108,6 +109,72 @@ TEST_F(TrafficTest, ACarQueuesBehindWhatStandsInItsLane) {
   RunSeconds(5);
   EXPECT_GT(system->cars()[0]->speedKmh, 15);
   EXPECT_GT(system->cars()[1]->speedKmh, 15);
+}
+
+// A player parked in the lane holds a car only for a while: in view it goes round him, out of
+// view it is moved to a free lane; either way nobody waits behind him for good.
+struct HeldCase {
+  const char* name;
+  bool inView;
+};
+class HeldTest : public TrafficTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldTest, ACarHeldBehindAParkedPlayerGetsPastOrIsMovedAway) {
+  Road();
+  system->carCount = 1;
+  system->StartTraffic();
+  player->transform().SetPosition(laneA[5]->transform().position());
+  if (GetParam().inView) {
+    auto* cam = scene().CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<engine::Camera>();
+    cam->transform().SetPosition(laneA[2]->transform().position() + Vec3(-30, 25, 0));
+    cam->transform().LookAt(laneA[4]->transform().position());
+  }
+  TrafficCar& car = *system->cars()[0];
+  car.PlaceOn(*laneA[2], *laneA[3], 30);
+  const Vec3 stop = player->transform().position();
+  RunSeconds(5);
+  EXPECT_LT(glm::length(car.transform().position() - stop), 20) << "it came up behind him";
+  bool passed = false;
+  for (int i = 0; i < 20 && !passed; ++i) {
+    RunSeconds(1);
+    Vec3 d = car.transform().position() - stop;
+    passed = glm::length(d) > 25 || glm::dot(d, laneA[6]->transform().position() - stop) > 0;
+  }
+  EXPECT_TRUE(passed) << "still held behind the player";
+  EXPECT_GT(car.transform().up().y, 0.9f);
+  if (GetParam().inView) EXPECT_GT(glm::dot(car.transform().position() - stop, laneA[6]->transform().position() - stop), 0) << "went round him";
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, HeldTest, ::testing::Values(HeldCase{"InView", true}, HeldCase{"OutOfView", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TrafficTest, RespawnsNeverLandInALaneThatIsBlockedAhead) {
+  Road();
+  system->carCount = 12;
+  system->spawnMinDistance = 0;
+  system->spawnMaxDistance = 400;
+  // The player parks in lane A; respawn the cars again and again.
+  player->transform().SetPosition(laneA[5]->transform().position());
+  system->StartTraffic();
+  RunFrames(1);
+  const Vec3 stop = player->transform().position();
+  const Vec3 along = glm::normalize(laneA[6]->transform().position() - laneA[5]->transform().position());
+  for (int round = 0; round < 20; ++round) {
+    for (auto& c : system->cars()) {
+      c->object().SetActive(false);
+    }
+    RunSeconds(0.6);  // the system's tidy-up puts them back
+    for (auto& c : system->cars()) {
+      if (!c->object().activeSelf()) continue;
+      Vec3 d = c->transform().position() - stop;
+      d.y = 0;
+      float behind = -glm::dot(d, along), side = glm::length(d + along * behind);
+      EXPECT_FALSE(behind > 0 && behind < 30 && side < 2.5f) << "spawned " << behind << " m behind the parked player";
+      EXPECT_GT(glm::length(d), 13.0f);
+    }
+  }
 }
 
 TEST_F(TrafficTest, ACarLeftFarBehindComesBackOutOfSight) {

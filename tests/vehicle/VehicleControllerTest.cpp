@@ -134,11 +134,13 @@ TEST_F(VehicleTest, NitroAddsPushWhileItLastsAndRefillsSlowly) {
   EXPECT_LT(boosted->nitro, 15);
 }
 
-TEST_F(VehicleTest, ANewCarBringsTheSoundBackToFull) {
-  engine::AudioListener::volume = 0;  // a finished race leaves it silent
+TEST_F(VehicleTest, ANewCarLeavesTheGamesVolumeAlone) {
+  engine::AudioListener::volume = 0.25f;  // the player's choice, or a scene's
   Ground();
   Car();
-  EXPECT_EQ(engine::AudioListener::volume.load(), 1.0f);
+  RunFrames(2);
+  EXPECT_EQ(engine::AudioListener::volume.load(), 0.25f);
+  engine::AudioListener::volume = 1.0f;
 }
 
 TEST_F(VehicleTest, LightsAndIndicatorsFollowTheControllersState) {

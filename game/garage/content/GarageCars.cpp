@@ -2,15 +2,20 @@
 // glass, pillars, lights, bumpers, arches and the extras of its kind (bed, rack, wing...).
 // Cars differ in proportions as real ones do: a van is one tall box, a coupe a low fastback.
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "game/garage/content/GarageContent.h"
 #include "game/garage/content/GarageParts.h"
 #include "game/garage/content/MeshKit.h"
+#include "engine/core/Log.h"
 #include "engine/core/Object.h"
+#include "engine/core/Reflect.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
+#include "platform/vehicle/CarBuilder.h"
+#include "platform/vehicle/VehicleController.h"
 
 namespace game::content {
 namespace {
@@ -54,38 +59,42 @@ struct CarDesign {
   float rakeF, rakeR;  // run of the windscreen and the rear window
   float cabInset, cabTopInset;  // how far the cabin's sides stand in from the body's, at base and roof
   unsigned extras;
+  // How it drives: kilograms, tyre grip ×, which wheels the engine drives. Top speed and
+  // power are the figures the garage shows above.
+  float mass, grip;
+  platform::WheelDrive drive;
 };
 
 // Proportions in metres; prices from a few thousand to well over a hundred thousand.
 const CarDesign kCars[] = {
     {"Car01_Pico", 3000, 150, 70, {0.95f, 0.78f, 0.15f, 1}, 3.3f, 1.62f, 0.28f, 2.1f, 0.22f, 0.8f, 0.5f, 0.12f,
-     0.08f, 0.04f, 0.55f, -1.6f, 1.47f, 0.55f, 0.14f, 0.07f, 0.17f, 0},
+     0.08f, 0.04f, 0.55f, -1.6f, 1.47f, 0.55f, 0.14f, 0.07f, 0.17f, 0, 900, 0.95f, platform::WheelDrive::FWD},
     {"Car02_Metro", 6500, 165, 95, {0.15f, 0.35f, 0.78f, 1}, 3.95f, 1.74f, 0.3f, 2.5f, 0.24f, 0.86f, 0.55f, 0.14f,
-     0.1f, 0.05f, 0.75f, -1.88f, 1.5f, 0.62f, 0.24f, 0.07f, 0.17f, 0},
+     0.1f, 0.05f, 0.75f, -1.88f, 1.5f, 0.62f, 0.24f, 0.07f, 0.17f, 0, 1050, 0.97f, platform::WheelDrive::FWD},
     {"Car03_Avenue", 9500, 185, 130, {0.62f, 0.64f, 0.67f, 1}, 4.6f, 1.8f, 0.32f, 2.75f, 0.26f, 0.88f, 0.7f, 0.12f,
-     0.35f, 0.06f, 0.85f, -1.45f, 1.46f, 0.78f, 0.56f, 0.08f, 0.19f, kDualExhaust},
+     0.35f, 0.06f, 0.85f, -1.45f, 1.46f, 0.78f, 0.56f, 0.08f, 0.19f, kDualExhaust, 1350, 1.0f, platform::WheelDrive::FWD},
     {"Car04_Voyager", 14000, 190, 150, {0.1f, 0.36f, 0.24f, 1}, 4.78f, 1.82f, 0.32f, 2.82f, 0.26f, 0.9f, 0.7f, 0.12f,
-     0.1f, 0.05f, 0.9f, -2.32f, 1.52f, 0.76f, 0.12f, 0.08f, 0.18f, kRoofRack},
+     0.1f, 0.05f, 0.9f, -2.32f, 1.52f, 0.76f, 0.12f, 0.08f, 0.18f, kRoofRack, 1450, 0.98f, platform::WheelDrive::FWD},
     {"Car05_Corsa", 19000, 215, 190, {0.8f, 0.08f, 0.08f, 1}, 4.4f, 1.84f, 0.32f, 2.6f, 0.22f, 0.8f, 0.85f, 0.14f,
-     0.25f, 0.04f, 0.6f, -1.6f, 1.3f, 0.8f, 0.9f, 0.1f, 0.26f, kSpoiler | kDualExhaust},
+     0.25f, 0.04f, 0.6f, -1.6f, 1.3f, 0.8f, 0.9f, 0.1f, 0.26f, kSpoiler | kDualExhaust, 1250, 1.0f, platform::WheelDrive::RWD},
     {"Car06_Ranger", 24000, 170, 210, {0.9f, 0.45f, 0.1f, 1}, 5.2f, 1.96f, 0.4f, 3.2f, 0.46f, 1.14f, 0.45f, 0.06f,
-     0.02f, 0.0f, 1.05f, -0.62f, 1.88f, 0.55f, 0.05f, 0.06f, 0.14f, kBed | kBullbar | kSideSteps | kMudflaps},
+     0.02f, 0.0f, 1.05f, -0.62f, 1.88f, 0.55f, 0.05f, 0.06f, 0.14f, kBed | kBullbar | kSideSteps | kMudflaps, 2000, 0.9f, platform::WheelDrive::AWD},
     {"Car07_Cargo", 28000, 155, 160, {0.93f, 0.93f, 0.9f, 1}, 4.9f, 1.96f, 0.33f, 3.0f, 0.3f, 1.0f, 0.35f, 0.15f,
-     0.02f, 0.0f, 2.0f, -2.43f, 2.15f, 0.5f, 0.0f, 0.04f, 0.1f, kVanWindows | kRoofRack},
+     0.02f, 0.0f, 2.0f, -2.43f, 2.15f, 0.5f, 0.0f, 0.04f, 0.1f, kVanWindows | kRoofRack, 2100, 0.85f, platform::WheelDrive::RWD},
     {"Car08_Summit", 36000, 200, 260, {0.2f, 0.25f, 0.33f, 1}, 4.7f, 1.94f, 0.38f, 2.82f, 0.42f, 1.1f, 0.6f, 0.1f,
-     0.08f, 0.04f, 0.95f, -2.2f, 1.8f, 0.66f, 0.2f, 0.07f, 0.17f, kRoofRack | kSideSteps},
+     0.08f, 0.04f, 0.95f, -2.2f, 1.8f, 0.66f, 0.2f, 0.07f, 0.17f, kRoofRack | kSideSteps, 1900, 0.95f, platform::WheelDrive::AWD},
     {"Car09_Thunder", 48000, 250, 420, {0.12f, 0.14f, 0.5f, 1}, 4.9f, 1.94f, 0.34f, 2.88f, 0.24f, 0.86f, 0.3f, 0.05f,
-     0.2f, 0.02f, 0.35f, -1.35f, 1.32f, 0.7f, 0.7f, 0.1f, 0.24f, kScoop | kStripes | kDualExhaust | kSpoiler},
+     0.2f, 0.02f, 0.35f, -1.35f, 1.32f, 0.7f, 0.7f, 0.1f, 0.24f, kScoop | kStripes | kDualExhaust | kSpoiler, 1650, 1.05f, platform::WheelDrive::RWD},
     {"Car10_Gravel", 60000, 230, 330, {0.95f, 0.95f, 0.95f, 1}, 4.0f, 1.82f, 0.31f, 2.52f, 0.3f, 0.9f, 0.55f, 0.13f,
-     0.1f, 0.05f, 0.75f, -1.9f, 1.52f, 0.62f, 0.24f, 0.06f, 0.16f, kBigWing | kLightPod | kMudflaps | kStripes},
+     0.1f, 0.05f, 0.75f, -1.9f, 1.52f, 0.62f, 0.24f, 0.06f, 0.16f, kBigWing | kLightPod | kMudflaps | kStripes, 1300, 1.08f, platform::WheelDrive::AWD},
     {"Car11_Trail", 72000, 175, 280, {0.36f, 0.41f, 0.2f, 1}, 4.1f, 1.86f, 0.43f, 2.45f, 0.5f, 1.16f, 0.1f, 0.03f,
-     0.02f, 0.0f, 0.55f, -1.98f, 1.92f, 0.2f, 0.0f, 0.03f, 0.05f, kSpare | kBullbar | kRoofRack | kRoundLights},
+     0.02f, 0.0f, 0.55f, -1.98f, 1.92f, 0.2f, 0.0f, 0.03f, 0.05f, kSpare | kBullbar | kRoofRack | kRoundLights, 1800, 0.92f, platform::WheelDrive::AWD},
     {"Car12_Breeze", 85000, 240, 300, {0.05f, 0.55f, 0.55f, 1}, 4.0f, 1.76f, 0.31f, 2.4f, 0.22f, 0.78f, 0.75f, 0.12f,
-     0.3f, 0.04f, 0.25f, -0.95f, 1.12f, 0.4f, 0.3f, 0.12f, 0.2f, kOpenTop | kDualExhaust},
-    {"Car13_Vortex", 120000, 320, 620, {0.55f, 0.8f, 0.1f, 1}, 4.5f, 2.0f, 0.34f, 2.65f, 0.16f, 0.72f, 1.1f, 0.32f,
-     0.3f, 0.06f, 0.9f, -1.25f, 1.12f, 0.9f, 0.85f, 0.16f, 0.32f, kBigWing | kIntakes | kSplitter | kDualExhaust},
-    {"Car14_Zenith", 180000, 370, 1000, {0.9f, 0.9f, 0.95f, 1}, 4.7f, 2.04f, 0.35f, 2.76f, 0.14f, 0.68f, 1.3f, 0.34f,
-     0.5f, 0.1f, 0.9f, -1.4f, 1.08f, 0.95f, 1.0f, 0.25f, 0.42f, kBigWing | kIntakes | kSplitter | kFin},
+     0.3f, 0.04f, 0.25f, -0.95f, 1.12f, 0.4f, 0.3f, 0.12f, 0.2f, kOpenTop | kDualExhaust, 1150, 1.06f, platform::WheelDrive::RWD},
+    {"Car13_Vortex", 120000, 320, 620, {0.55f, 0.8f, 0.1f, 1}, 4.5f, 2.0f, 0.33f, 2.65f, 0.16f, 0.74f, 1.0f, 0.2f,
+     0.3f, 0.06f, 0.9f, -1.25f, 1.12f, 0.9f, 0.85f, 0.16f, 0.32f, kBigWing | kIntakes | kSplitter | kDualExhaust, 1450, 1.15f, platform::WheelDrive::AWD},
+    {"Car14_Zenith", 180000, 370, 1000, {0.9f, 0.9f, 0.95f, 1}, 4.7f, 2.04f, 0.33f, 2.76f, 0.14f, 0.73f, 1.05f, 0.2f,
+     0.5f, 0.1f, 0.9f, -1.4f, 1.08f, 0.95f, 1.0f, 0.25f, 0.42f, kBigWing | kIntakes | kSplitter | kFin, 1400, 1.2f, platform::WheelDrive::RWD},
 };
 
 // The meshes of one car, built on its first copy and shared by every later one.
@@ -107,21 +116,22 @@ struct Shape {
   float rearZ() const { return -d.L * 0.5f; }
 };
 
+// The lower body's side profile (z, y): one outline for the mesh and for placing the wheels.
+std::vector<Vec2> LowerProfile(const CarDesign& d) {
+  const float L2 = d.L * 0.5f;
+  return {{-L2, d.sill + 0.08f}, {-L2 + 0.1f, d.sill},           {L2 - 0.14f, d.sill},  {L2, d.sill + 0.12f},
+          {L2, d.belt - d.noseDrop}, {L2 - d.nose, d.belt}, {-L2 + d.tail, d.belt}, {-L2, d.belt - d.tailDrop}};
+}
+
+float WheelX(const CarDesign& d) { return d.W * 0.5f + 0.03f - 0.34f * d.r; }
+
 CarMeshes BuildCar(const CarDesign& d) {
   Shape s{d};
   MeshKit body, glass, trim, chrome, head, tail, plates, stripes;
   const float L2 = d.L * 0.5f, W2 = d.W * 0.5f;
 
   // Lower body: a convex side profile with chamfered corners and sloped nose and tail.
-  std::vector<Vec2> lower = {{-L2, d.sill + 0.08f},
-                             {-L2 + 0.1f, d.sill},
-                             {L2 - 0.14f, d.sill},
-                             {L2, d.sill + 0.12f},
-                             {L2, d.belt - d.noseDrop},
-                             {L2 - d.nose, d.belt},
-                             {-L2 + d.tail, d.belt},
-                             {-L2, d.belt - d.tailDrop}};
-  body.Extrude(lower, [&](float y) { return s.hwBody(y); });
+  body.Extrude(LowerProfile(d), [&](float y) { return s.hwBody(y); });
 
   const bool open = d.extras & kOpenTop;
   const float base = d.belt - 0.02f;
@@ -304,49 +314,189 @@ CarMeshes BuildCar(const CarDesign& d) {
   return m;
 }
 
-void RegisterCar(const CarDesign& d) {
-  auto cache = std::make_shared<std::shared_ptr<CarMeshes>>();
-  auto paint = parts::Paint(std::string(d.name) + " Paint", d.paint);
-  auto glass = parts::Paint("Car Glass", {0.1f, 0.13f, 0.18f, 1});
-  auto trim = parts::Paint("Car Trim", {0.05f, 0.05f, 0.06f, 1});
-  auto chrome = parts::Paint("Car Chrome", {0.8f, 0.82f, 0.85f, 1});
-  auto head = parts::Paint("Headlight", {2.6f, 2.6f, 2.3f, 1});
-  auto tail = parts::Paint("Taillight", {2.2f, 0.1f, 0.08f, 1});
-  auto plates = parts::Paint("Plate", {0.95f, 0.95f, 0.88f, 1});
-  auto stripes = parts::Paint("Stripe", {0.97f, 0.97f, 0.97f, 1});
-  const CarDesign* design = &d;
-  engine::Resources::RegisterTemplate(std::string("Cars/") + d.name, [=](engine::Scene& s, engine::Object* parent) {
-    if (!*cache) *cache = std::make_shared<CarMeshes>(BuildCar(*design));
-    const CarMeshes& m = **cache;
-    engine::Object* root = parts::Empty(s, parent, design->name);
+// A car of the catalogue, as the showroom shows it or as it drives.
+enum class Purpose { Showroom, Road };
+
+struct CarLooks {
+  std::shared_ptr<engine::Material> paint, glass, trim, chrome, head, tail, plates, stripes;
+};
+
+// The looks of a car under `holder`; returns the painted body.
+engine::Object* AddLooks(engine::Scene& s, engine::Object* holder, const CarMeshes& m, const CarLooks& k) {
+  engine::Object* body = parts::Part(s, holder, "Body", m.body, k.paint);
+  body->SetTag("ColorBody");
+  parts::Part(s, holder, "Glass", m.glass, k.glass);
+  parts::Part(s, holder, "Trim", m.trim, k.trim);
+  parts::Part(s, holder, "Chrome", m.chrome, k.chrome);
+  parts::Part(s, holder, "Headlights", m.head, k.head);
+  parts::Part(s, holder, "Taillights", m.tail, k.tail);
+  parts::Part(s, holder, "Plates", m.plates, k.plates);
+  if (m.stripes) parts::Part(s, holder, "Stripes", m.stripes, k.stripes);
+  return body;
+}
+
+// The cockpit seen from the driver's seat: a dashboard under the windscreen, a wheel, two seats.
+void AddInterior(engine::Scene& s, engine::Object* holder, const CarDesign& d, const CarLooks& k) {
+  MeshKit dash, seats;
+  const float y = d.belt;
+  dash.Box({0, y - 0.06f, d.cabF - 0.12f}, {d.W - 2 * d.cabInset - 0.1f, 0.16f, 0.32f});
+  dash.Tube(-0.02f, 0.02f, 0.15f, 0.18f,
+            MeshKit::Translate({-0.35f, y + 0.08f, d.cabF - 0.4f}) * MeshKit::Rotate(90, {0, 1, 0}) * MeshKit::Rotate(-25, {0, 0, 1}), 20);
+  for (float x : {-0.35f, 0.35f}) {
+    seats.Box({x, y - 0.2f, d.cabF - 1.0f}, {0.45f, 0.12f, 0.45f});
+    seats.Box({x, y + 0.1f, d.cabF - 1.25f}, {0.45f, 0.55f, 0.1f});
+  }
+  parts::Part(s, holder, "Dashboard", dash.Build(std::string(d.name) + " Dashboard"), k.trim);
+  parts::Part(s, holder, "Seats", seats.Build(std::string(d.name) + " Seats"), k.trim);
+}
+
+// Game components a drivable car carries, added by their registered names when registered (the
+// city's components may not be built in yet): one table, the car root's first, then each wheel
+// model's. Fields name objects by path inside the car.
+struct NamedComponent {
+  const char* type;
+  bool onWheelModels;
+};
+constexpr NamedComponent kRoadComponents[] = {
+    {"WheelMapController", false}, {"CarCustomizationMap", false}, {"NavigatorPlayer", false},
+    {"SwitchInterior", false},     {"NetworkObject", false},       {"TuningOverNetwork", false},
+    {"NetworkedCarSync", false},   {"CarWheelByOrvo", true},
+};
+
+void AddIfRegistered(engine::Object& car, engine::Object& o, const std::string& type,
+                     const std::map<std::string, engine::Value>& fields) {
+  const engine::TypeInfo* info = engine::ComponentRegistry::Find(type);
+  if (!info) return;
+  engine::Component* c = o.AddComponentByName(type);
+  if (!c) return;
+  engine::FieldContext ctx;
+  ctx.self = &o;
+  ctx.resolve = [&car](const std::string& path) -> engine::Object* { return car.FindChild(path); };
+  for (const auto& [name, value] : fields) {
+    const engine::FieldInfo* f = info->FindField(name);
+    if (!f) {
+      engine::Log::Error(type + " has no field '" + name + "' to set on " + car.name());
+      continue;
+    }
+    f->set(*c, value, ctx);
+  }
+}
+
+engine::Object* BuildCatalogueCar(engine::Scene& s, engine::Object* parent, const CarDesign& d, const CarMeshes& m,
+                                  const CarLooks& k, Purpose purpose) {
+  engine::Object* root = parts::Empty(s, parent, d.name);
+  const float x = WheelX(d), zf = d.base * 0.5f, zr = -d.base * 0.5f;
+  const Vec3 corners[4] = {{-x, d.r, zf}, {x, d.r, zf}, {-x, d.r, zr}, {x, d.r, zr}};
+  const char* names[4] = {"FL", "FR", "RL", "RR"};
+  const std::string paintPath = "materials/" + k.paint->name;
+  if (purpose == Purpose::Showroom) {
     root->SetTag("CarInstance");
     parts::AddNamed(*root, "CarPriceAndStats",
-                    {{"top_speed", engine::Value(design->topSpeed)}, {"whp", engine::Value(design->whp)},
-                     {"price", engine::Value(design->price)}});
-    parts::AddNamed(*root, "WheelsGarageController", {{"m_WheelSize", engine::Value(double(design->r * 2))}});
+                    {{"top_speed", engine::Value(d.topSpeed)}, {"whp", engine::Value(d.whp)}, {"price", engine::Value(d.price)}});
+    parts::AddNamed(*root, "WheelsGarageController", {{"m_WheelSize", engine::Value(double(d.r * 2))}});
     parts::AddNamed(*root, "CarCustomization");
-    engine::Object* body = parts::Part(s, root, "Body", m.body, paint);
-    body->SetTag("ColorBody");
-    parts::AddNamed(*body, "ObjectColor");
-    parts::Part(s, root, "Glass", m.glass, glass);
-    parts::Part(s, root, "Trim", m.trim, trim);
-    parts::Part(s, root, "Chrome", m.chrome, chrome);
-    parts::Part(s, root, "Headlights", m.head, head);
-    parts::Part(s, root, "Taillights", m.tail, tail);
-    parts::Part(s, root, "Plates", m.plates, plates);
-    if (m.stripes) parts::Part(s, root, "Stripes", m.stripes, stripes);
+    parts::AddNamed(*AddLooks(s, root, m, k), "ObjectColor");
     engine::Object* slots = parts::Empty(s, root, "Wheel Models");
-    const float x = design->W * 0.5f + 0.03f - 0.34f * design->r;
-    const float zf = design->base * 0.5f, zr = -design->base * 0.5f;
-    parts::Empty(s, slots, "FL", {-x, design->r, zf});
-    parts::Empty(s, slots, "FR", {x, design->r, zf});
-    parts::Empty(s, slots, "RL", {-x, design->r, zr});
-    parts::Empty(s, slots, "RR", {x, design->r, zr});
+    for (int i = 0; i < 4; ++i) parts::Empty(s, slots, names[i], corners[i]);
     return root;
+  }
+
+  AddLooks(s, parts::Empty(s, root, "Exterior"), m, k);
+  engine::Object* interior = parts::Empty(s, root, "Interior");
+  AddInterior(s, interior, d, k);
+  interior->SetActive(false);  // shown from the driver's seat
+  // The wheels the car leaves the factory with, until the stored set is fitted.
+  engine::Object* slots = parts::Empty(s, root, "Wheel Models");
+  engine::TemplateRef stock = engine::Resources::LoadTemplate("wheels/Wheel_01");
+  std::map<std::string, engine::Value> wheelFields{{"m_WheelSize", engine::Value(double(d.r * 2))}};
+  for (int i = 0; i < 4; ++i) {
+    engine::Object* anchor = parts::Empty(s, slots, names[i], corners[i]);
+    if (!stock) continue;
+    engine::Object* wheel = stock->Build(s, anchor);
+    if (!wheel) continue;
+    if (i % 2 == 1) wheel->transform().Rotate(engine::kUp, 180, engine::Space::Self);
+    wheel->transform().SetLocalScale(Vec3(d.r * 2));
+    wheelFields[names[i]] = engine::Value(std::string("Wheel Models/") + names[i] + "/" + wheel->name());
+  }
+
+  platform::CarRig rig;
+  rig.mass = d.mass;
+  rig.grip = d.grip;
+  rig.drive = d.drive;
+  rig.wheelRadius = d.r;
+  rig.track = 2 * x;
+  rig.wheelbase = d.base;
+  rig.suspensionTravel = std::clamp(d.sill - 0.02f, 0.12f, 0.3f);
+  rig.bodySize = {d.W, d.roof - d.sill, d.L};
+  rig.bodyCenter = {0, (d.roof + d.sill) * 0.5f, 0};
+  rig.maxSpeed = float(d.topSpeed);
+  // Power at the wheels over the engine's speed near its power peak, back through the driveline.
+  rig.engineTorque = float(d.whp) * 745.7f / (0.85f * 6000 * 2 * 3.14159265f / 60);
+  rig.brakeTorque = d.mass * 0.96f;
+  rig.colliderName = "Collider";
+  // Just above the bonnet, at its edge under the windscreen.
+  rig.hoodView = {0, d.belt + 0.22f, d.cabF + 0.05f};
+  platform::VehicleController* c = platform::AddCarRig(*root, rig);
+  c->finalRatio = platform::FinalRatioFor(*c, rig.maxSpeed, rig.wheelRadius);
+
+  for (const NamedComponent& nc : kRoadComponents) {
+    const std::string type = nc.type;
+    if (nc.onWheelModels) {
+      for (const char* n : names)
+        if (engine::Object* anchor = slots->FindChild(n))
+          AddIfRegistered(*root, *anchor, type, {{"targetWheel", engine::Value(std::string("Wheels/") + n)}});
+      continue;
+    }
+    std::map<std::string, engine::Value> fields;
+    if (type == "WheelMapController") fields = wheelFields;
+    if (type == "CarCustomizationMap" || type == "TuningOverNetwork" || type == "NetworkedCarSync")
+      fields = {{"m_MyCarMaterial", engine::Value(paintPath)}};
+    if (type == "SwitchInterior") fields = {{"Interior", engine::Value("Interior")}, {"Exterior", engine::Value("Exterior")}};
+    AddIfRegistered(*root, *root, type, fields);
+  }
+  return root;
+}
+
+void RegisterCar(const CarDesign& d) {
+  auto cache = std::make_shared<std::shared_ptr<CarMeshes>>();
+  CarLooks k;
+  k.paint = parts::Paint(std::string(d.name) + " Paint", d.paint);
+  k.glass = parts::Paint("Car Glass", {0.1f, 0.13f, 0.18f, 1});
+  k.trim = parts::Paint("Car Trim", {0.05f, 0.05f, 0.06f, 1});
+  k.chrome = parts::Paint("Car Chrome", {0.8f, 0.82f, 0.85f, 1});
+  k.head = parts::Paint("Headlight", {2.6f, 2.6f, 2.3f, 1});
+  k.tail = parts::Paint("Taillight", {2.2f, 0.1f, 0.08f, 1});
+  k.plates = parts::Paint("Plate", {0.95f, 0.95f, 0.88f, 1});
+  k.stripes = parts::Paint("Stripe", {0.97f, 0.97f, 0.97f, 1});
+  engine::Resources::Register<engine::Material>("materials/" + k.paint->name, k.paint);
+  const CarDesign* design = &d;
+  auto meshes = [=]() -> const CarMeshes& {
+    if (!*cache) *cache = std::make_shared<CarMeshes>(BuildCar(*design));
+    return **cache;
+  };
+  engine::Resources::RegisterTemplate(std::string("Cars/") + d.name, [=](engine::Scene& s, engine::Object* parent) {
+    return BuildCatalogueCar(s, parent, *design, meshes(), k, Purpose::Showroom);
+  });
+  engine::Resources::RegisterTemplate(std::string("NetVehicles/") + d.name, [=](engine::Scene& s, engine::Object* parent) {
+    return BuildCatalogueCar(s, parent, *design, meshes(), k, Purpose::Road);
   });
 }
 
 }  // namespace
+
+std::optional<CarLayout> GarageCarLayout(const std::string& name) {
+  for (const CarDesign& d : kCars) {
+    if (name != d.name) continue;
+    CarLayout out;
+    out.profile = LowerProfile(d);
+    out.halfWidth = d.W * 0.5f;
+    out.wheelRadius = d.r;
+    const float x = WheelX(d);
+    out.wheels = {Vec3{-x, d.r, d.base * 0.5f}, Vec3{x, d.r, d.base * 0.5f}, Vec3{-x, d.r, -d.base * 0.5f}, Vec3{x, d.r, -d.base * 0.5f}};
+    return out;
+  }
+  return std::nullopt;
+}
 
 std::vector<std::string> GarageCarNames() {
   std::vector<std::string> out;
