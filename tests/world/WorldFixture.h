@@ -53,16 +53,6 @@ inline engine::Object* BuildStandIn(engine::Scene& s, engine::Object* parent, co
 
 class WorldTest : public testsupport::GameTest {
  protected:
-  void Register() override {
-    GameTest::Register();
-    float top = 150;
-    for (const std::string& name : game::content::GarageCarNames()) {
-      engine::Resources::RegisterTemplate("NetVehicles/" + name, [name, top](engine::Scene& s, engine::Object* parent) {
-        return BuildStandIn(s, parent, name, top);
-      });
-      top += 10;
-    }
-  }
   void SetUp() override {
     GameTest::SetUp();
     auto store = std::make_unique<engine::SqlitePreferences>(":memory:");
