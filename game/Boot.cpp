@@ -9,10 +9,12 @@
 #include "game/ads/Register.h"
 #include "game/events/Register.h"
 #include "game/garage/Register.h"
+#include "game/map/Register.h"
 #include "game/shell/Register.h"
 #include "game/world/Register.h"
 #include "platform/countdown/Register.h"
 #include "platform/online/Register.h"
+#include "platform/navigator/Register.h"
 #include "platform/traffic/Register.h"
 #include "platform/vehicle/Register.h"
 
@@ -32,11 +34,13 @@ void RegisterGame() {
   platform::RegisterCountdownComponents();
   platform::RegisterTrafficComponents();
   platform::RegisterOnlineComponents();
+  platform::RegisterNavigatorComponents();
   RegisterShell();
   RegisterGarage();
   RegisterEvents();
   RegisterWorld();
   RegisterAds();
+  RegisterMap();
   const std::string assets = engine::Resources::AssetDir();
   engine::Resources::RegisterTemplateFolder(assets + "/resources");
   engine::SceneManager::RegisterSceneFolder(assets + "/scenes");

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "game/ads/AdScriptSteps.h"
+#include "game/map/MapScriptSteps.h"
 #include "game/shell/ProfileStore.h"
 #include "game/world/WorldScriptSteps.h"
 #include "platform/vehicle/ChaseCamera.h"
@@ -49,6 +50,7 @@ class GameScriptHooks : public engine::ScriptHooks {
   void AddSteps(engine::ScriptSteps& steps) override {
     AddAdSteps(steps);
     AddWorldSteps(steps);
+    AddMapSteps(steps);
     // The player's car driven by the vehicle package's AI driver along a waypoint container.
     steps.Add("autopilot NAME|off", [](engine::ScriptContext& run, const engine::ScriptArgs& a) -> engine::StepResult {
       return Autopilot(a.word(0), [&run](const std::string& n) { return run.Find(n); });

@@ -120,13 +120,14 @@ class Object : public Tracked {
   const std::string& tag() const { return tag_; }
   void SetTag(std::string t) { tag_ = std::move(t); }
   bool CompareTag(const std::string& t) const { return tag_ == t; }
-  // Static objects never move: their renderers may be batched by material at scene load.
-  bool isStatic() const { return static_; }
-  void SetStatic(bool on) { static_ = on; }
-
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_ && IsAlive(); }
   void SetActive(bool on);
+
+  // Static objects never move after the scene loads ("static": true in a scene or template
+  // file); their renderers may be batched at load. Children inherit nothing.
+  bool isStatic() const { return static_; }
+  void SetStatic(bool s) { static_ = s; }
 
   // Hierarchy. Children keep their order; re-parenting keeps the world pose unless told not to.
   Object* parent() const { return parent_; }
@@ -187,6 +188,7 @@ class Object : public Tracked {
   std::string tag_ = "Untagged";
   bool static_ = false;
   bool activeSelf_ = true;
+  bool static_ = false;
   bool activeInHierarchy_ = true;
   bool persistent_ = false;
   Object* parent_ = nullptr;

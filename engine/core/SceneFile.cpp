@@ -20,9 +20,10 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A template whose file names itself (or a ring of them) would build forever.
+// A template whose file names itself (or a ring of them) would build forever: the paths being
+// built are kept, and a chain that is merely long stops at a depth.
 constexpr int kMaxTemplateNesting = 32;
-int g_templateNesting = 0;  // builds run on the main thread only
+std::vector<std::string> g_templatesBuilding;  // builds run on the main thread only
 
 [[noreturn]] void Fail(const std::string& file, const std::string& object, const std::string& what) {
   throw SceneFileError(file + ": object '" + object + "': " + what);
@@ -61,8 +62,8 @@ const std::string& Text(const Json& j, const char* key, const std::function<void
   return v.get_ref<const std::string&>();
 }
 
-const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
-                                              "template", "parent", "components", "children", "static"};
+const std::vector<std::string> kObjectKeys = {"name",     "tag",    "active",     "static",  "position", "rotation",
+                                              "scale",    "template", "child",    "parent",  "components", "children"};
 
 ComponentDesc ParseComponent(const Json& cj, const std::string& file, const std::string& label) {
   ComponentDesc c;
@@ -75,6 +76,7 @@ ComponentDesc ParseComponent(const Json& cj, const std::string& file, const std:
   if (cj.contains("enabled")) {
     if (!cj["enabled"].is_boolean()) Fail(file, label, c.type + ": field 'enabled': expected a flag");
     c.enabled = cj["enabled"].get<bool>();
+    c.hasEnabled = true;
   }
   if (cj.contains("fields")) {
     if (!cj["fields"].is_object()) Fail(file, label, c.type + ": \"fields\" must be a JSON object");
@@ -91,7 +93,9 @@ ComponentDesc ParseComponent(const Json& cj, const std::string& file, const std:
 
 // Reads one object entry into its description. Only the file's own content is checked here:
 // this runs on a loader thread, so component types and templates are resolved when building.
-ObjectDesc ParseObject(const Json& j, const std::string& file, const std::string& pathSoFar) {
+// inCopy: the entry is a child entry of a template copy (or of a changed child of one), where
+// "child" may name what it changes.
+ObjectDesc ParseObject(const Json& j, const std::string& file, const std::string& pathSoFar, bool inCopy) {
   ObjectDesc o;
   const std::string under = pathSoFar.empty() ? "the top level" : "'" + pathSoFar + "'";
   if (!j.is_object()) throw SceneFileError(file + ": an object entry under " + under + " is not a JSON object");
@@ -99,19 +103,32 @@ ObjectDesc ParseObject(const Json& j, const std::string& file, const std::string
     o.name = Text(j, "name", [&] { throw SceneFileError(file + ": an object under " + under + " has a name that is not a text"); });
   if (j.contains("template"))
     o.templatePath = Text(j, "template", [&] { Fail(file, o.name, "field 'template': expected a template path"); });
-  if (o.name.empty() && o.templatePath.empty()) throw SceneFileError(file + ": an object under " + under + " has no name");
-  const std::string label = o.name.empty() ? o.templatePath : o.name;
+  if (j.contains("child")) {
+    o.childPath = Text(j, "child", [&] { Fail(file, o.name, "field 'child': expected a path below the copy"); });
+    if (o.childPath.empty()) Fail(file, o.name, "field 'child': expected a path below the copy");
+    if (!inCopy) Fail(file, o.childPath, "field 'child': only a child entry of a template copy can name a child to change");
+    if (!o.templatePath.empty()) Fail(file, o.childPath, "an entry either changes a child or copies a template, not both");
+    if (j.contains("parent")) Fail(file, o.childPath, "field 'parent': a changed child stays where the template has it");
+  }
+  if (o.name.empty() && o.templatePath.empty() && o.childPath.empty())
+    throw SceneFileError(file + ": an object under " + under + " has no name");
+  const std::string label = !o.childPath.empty() ? o.childPath : o.name.empty() ? o.templatePath : o.name;
   for (auto it = j.begin(); it != j.end(); ++it)
     if (std::find(kObjectKeys.begin(), kObjectKeys.end(), it.key()) == kObjectKeys.end())
       Fail(file, label, "unknown key '" + it.key() + "'");
-  if (j.contains("tag")) o.tag = Text(j, "tag", [&] { Fail(file, label, "field 'tag': expected a text"); });
+  if (j.contains("tag")) {
+    o.tag = Text(j, "tag", [&] { Fail(file, label, "field 'tag': expected a text"); });
+    o.hasTag = true;
+  }
   if (j.contains("active")) {
     if (!j["active"].is_boolean()) Fail(file, label, "field 'active': expected a flag (true or false)");
     o.active = j["active"].get<bool>();
+    o.hasActive = true;
   }
   if (j.contains("static")) {
     if (!j["static"].is_boolean()) Fail(file, label, "field 'static': expected a flag (true or false)");
     o.isStatic = j["static"].get<bool>();
+    o.hasStatic = true;
   }
   if (j.contains("position")) {
     o.position = ReadVec3(j["position"], file, label, "position");
@@ -133,7 +150,9 @@ ObjectDesc ParseObject(const Json& j, const std::string& file, const std::string
   }
   if (j.contains("children")) {
     if (!j["children"].is_array()) Fail(file, label, "field 'children': expected a list");
-    for (auto& cj : j["children"]) o.children.push_back(ParseObject(cj, file, pathSoFar.empty() ? label : pathSoFar + "/" + label));
+    const bool childrenInCopy = !o.templatePath.empty() || !o.childPath.empty();
+    for (auto& cj : j["children"])
+      o.children.push_back(ParseObject(cj, file, pathSoFar.empty() ? label : pathSoFar + "/" + label, childrenInCopy));
   }
   return o;
 }
@@ -178,7 +197,7 @@ SceneFileDesc ParseScene(const std::string& text, const std::string& file) {
   }
   if (j.contains("objects")) {
     if (!j["objects"].is_array()) throw SceneFileError(file + ": \"objects\" must be a list");
-    for (auto& o : j["objects"]) s.objects.push_back(ParseObject(o, file, ""));
+    for (auto& o : j["objects"]) s.objects.push_back(ParseObject(o, file, "", false));
   }
   return s;
 }
@@ -186,7 +205,7 @@ SceneFileDesc ParseScene(const std::string& text, const std::string& file) {
 ObjectDesc ParseTemplate(const std::string& text, const std::string& file) {
   Json j = ParseFileJson(text, file);
   if (!j.is_object() || !j.contains("object")) throw SceneFileError(file + ": a template file holds one object under \"object\"");
-  return ParseObject(j["object"], file, "");
+  return ParseObject(j["object"], file, "", false);
 }
 
 // A reader never lets the JSON library's own errors out: every failure is a SceneFileError
@@ -204,7 +223,7 @@ auto Guarded(const std::string& file, F&& parse) {
 
 // Everything a description names outside itself: component types, their fields, templates.
 void Check(const ObjectDesc& o, const std::string& file) {
-  const std::string& label = o.name.empty() ? o.templatePath : o.name;
+  const std::string& label = !o.childPath.empty() ? o.childPath : o.name.empty() ? o.templatePath : o.name;
   if (!o.templatePath.empty() && !Resources::LoadTemplate(o.templatePath))
     Fail(file, label, "field 'template': no template at '" + o.templatePath + "'");
   for (const ComponentDesc& c : o.components) {
@@ -223,35 +242,87 @@ struct Pending {
   std::vector<Component*> components;  // parallel to entry->components
 };
 
+// The keys an entry gives. A fresh object takes every key (defaults included); an object of a
+// template copy keeps what the entry leaves out.
+void Configure(const ObjectDesc& entry, Object* o, bool fresh) {
+  if (fresh || entry.hasTag) o->SetTag(entry.tag);
+  if (fresh || entry.hasPosition) o->transform().SetLocalPosition(entry.position);
+  if (fresh || entry.hasRotation) o->transform().SetLocalRotation(entry.rotation);
+  if (fresh || entry.hasScale) o->transform().SetLocalScale(entry.scale);
+  if (entry.hasStatic) o->SetStatic(entry.isStatic);
+  if (fresh ? !entry.active : entry.hasActive) o->SetActive(entry.active);
+}
+
+// A component entry on an object of a copy changes the component of its type that the template
+// made (the n-th entry of a type, the n-th such component); only a type the object lacks is
+// added.
+Component* MatchOrAdd(Object* o, const ObjectDesc& entry, size_t index) {
+  const std::string& type = entry.components[index].type;
+  size_t nth = 0;
+  for (size_t i = 0; i < index; ++i) nth += entry.components[i].type == type;
+  for (auto& c : o->components())
+    if (c->IsAlive() && c->typeInfo() && c->typeInfo()->name == type && nth-- == 0) return c.get();
+  return o->AddComponentByName(type);
+}
+
+void CreatePass(const ObjectDesc& entry, Scene& scene, Object* parent, std::vector<Object*>& roots,
+                std::vector<Pending>& pending, bool isRoot, const std::string& file);
+
+// Applies a template copy's entry (or a changed child's) to an object the template built.
+void ChangePass(const ObjectDesc& entry, Object* o, Scene& scene, std::vector<Object*>& roots,
+                std::vector<Pending>& pending, const std::string& file) {
+  Configure(entry, o, false);
+  Pending p{o, &entry, {}};
+  for (size_t i = 0; i < entry.components.size(); ++i) p.components.push_back(MatchOrAdd(o, entry, i));
+  pending.push_back(std::move(p));
+  for (auto& child : entry.children) {
+    if (child.childPath.empty()) {
+      CreatePass(child, scene, o, roots, pending, false, file);
+      continue;
+    }
+    Object* target = o->FindChild(child.childPath);
+    if (!target) Fail(file, o->Path(), "field 'child': the copy has no child at '" + child.childPath + "'");
+    if (!child.name.empty()) target->SetName(child.name);
+    ChangePass(child, target, scene, roots, pending, file);
+  }
+}
+
+Object* BuildTemplate(const ObjectDesc& entry, Scene& scene, Object* parent, const std::string& file) {
+  const std::string& label = entry.name.empty() ? entry.templatePath : entry.name;
+  TemplateRef t = Resources::LoadTemplate(entry.templatePath);
+  if (!t) Fail(file, label, "field 'template': no template at '" + entry.templatePath + "'");
+  auto& building = g_templatesBuilding;
+  if (std::find(building.begin(), building.end(), entry.templatePath) != building.end()) {
+    std::string ring;
+    for (auto it = std::find(building.begin(), building.end(), entry.templatePath); it != building.end(); ++it)
+      ring += *it + " -> ";
+    Fail(file, label, "field 'template': '" + entry.templatePath + "' contains itself (" + ring + entry.templatePath + ")");
+  }
+  if (int(building.size()) >= kMaxTemplateNesting)
+    Fail(file, label, "field 'template': templates nest more than " + std::to_string(kMaxTemplateNesting) + " deep at '" +
+                          entry.templatePath + "'");
+  building.push_back(entry.templatePath);
+  struct Pop {
+    ~Pop() { g_templatesBuilding.pop_back(); }
+  } pop;
+  Object* o = t->Build(scene, parent);
+  if (!o) Fail(file, label, "template '" + entry.templatePath + "' built nothing");
+  return o;
+}
+
 void CreatePass(const ObjectDesc& entry, Scene& scene, Object* parent, std::vector<Object*>& roots,
                 std::vector<Pending>& pending, bool isRoot, const std::string& file) {
-  Object* o = nullptr;
+  if (!entry.childPath.empty())  // only a copy's children may name one; the reader keeps that
+    Fail(file, entry.childPath, "field 'child': only a child entry of a template copy can name a child to change");
   if (!entry.templatePath.empty()) {
-    TemplateRef t = Resources::LoadTemplate(entry.templatePath);
-    if (!t) Fail(file, entry.name, "field 'template': no template at '" + entry.templatePath + "'");
-    if (g_templateNesting >= kMaxTemplateNesting)
-      Fail(file, entry.name.empty() ? entry.templatePath : entry.name,
-           "templates nest more than " + std::to_string(kMaxTemplateNesting) + " deep at '" + entry.templatePath +
-               "' (does a template contain itself?)");
-    ++g_templateNesting;
-    try {
-      o = t->Build(scene, parent);
-    } catch (...) {
-      --g_templateNesting;
-      throw;
-    }
-    --g_templateNesting;
-    if (!o) Fail(file, entry.name, "template '" + entry.templatePath + "' built nothing");
+    Object* o = BuildTemplate(entry, scene, parent, file);
     if (!entry.name.empty()) o->SetName(entry.name);
-  } else {
-    o = scene.CreateObject(entry.name, parent);
+    if (isRoot) roots.push_back(o);
+    ChangePass(entry, o, scene, roots, pending, file);
+    return;
   }
-  if (entry.tag != "Untagged" || entry.templatePath.empty()) o->SetTag(entry.tag);
-  if (entry.hasPosition || entry.templatePath.empty()) o->transform().SetLocalPosition(entry.position);
-  if (entry.hasRotation || entry.templatePath.empty()) o->transform().SetLocalRotation(entry.rotation);
-  if (entry.hasScale || entry.templatePath.empty()) o->transform().SetLocalScale(entry.scale);
-  if (!entry.active) o->SetActive(false);
-  if (entry.isStatic) o->SetStatic(true);
+  Object* o = scene.CreateObject(entry.name, parent);
+  Configure(entry, o, true);
   Pending p{o, &entry, {}};
   for (auto& cs : entry.components) p.components.push_back(o->AddComponentByName(cs.type));
   pending.push_back(std::move(p));
@@ -298,7 +369,9 @@ std::vector<Object*> BuildObjects(const std::vector<ObjectDesc>& entries, Scene&
     }
     CreatePass(entry, scene, under, roots, pending, entry.parentPath.empty(), file);
   }
-  // Pass 2: fields, now that every object a path can name exists.
+  // Pass 2: fields, now that every object a path can name exists. A component switched back on
+  // wakes when switched, so that waits until every field is set.
+  std::vector<Component*> switchOn;
   for (auto& p : pending) {
     FieldContext ctx;
     ctx.self = p.object;
@@ -318,6 +391,7 @@ std::vector<Object*> BuildObjects(const std::vector<ObjectDesc>& entries, Scene&
       const ComponentDesc& cs = p.entry->components[i];
       Component* c = p.components[i];
       if (!cs.enabled) c->SetEnabled(false);
+      else if (cs.hasEnabled && !c->enabled()) switchOn.push_back(c);
       const TypeInfo* t = c->typeInfo();
       for (auto& [fieldName, value] : cs.fields) {
         const FieldInfo* f = t->FindField(fieldName);
@@ -330,6 +404,7 @@ std::vector<Object*> BuildObjects(const std::vector<ObjectDesc>& entries, Scene&
       }
     }
   }
+  for (Component* c : switchOn) c->SetEnabled(true);
   return roots;
 }
 

@@ -3,7 +3,7 @@
 //
 //   { "name": "Garage", "buildIndex": 1, "assemble": ["GarageShowroom"],
 //     "objects": [
-//       { "name": "Canvas", "tag": "Untagged", "active": true,
+//       { "name": "Canvas", "tag": "Untagged", "active": true, "static": false,
 //         "position": [0, 0, 0], "rotation": [0, 90, 0], "scale": [1, 1, 1],
 //         "components": [ { "type": "Canvas" },
 //                         { "type": "Slider", "enabled": true, "fields": { "maxValue": 100 } } ],
@@ -14,6 +14,13 @@
 // A template file holds one object under "object". Field values follow the field's kind;
 // object references are paths: "." is the object itself, "./a/b" is below it, anything else
 // starts at the file's root objects ("Canvas/Panel/playButton").
+//
+// A "template" entry copies the template in place and changes the copy: the keys it gives
+// (name, tag, active, static, position, rotation, scale) replace the template's; a component
+// entry whose type the copy's object has sets fields on that component (the second entry of a
+// type on the second such component), any other is added; a child entry with "child": PATH
+// changes the copy's object at that path the same way (it may rename it with "name", and
+// holds "child" entries of its own), any other child entry is a new child.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,7 +41,7 @@ class SceneFileError : public std::runtime_error {
 
 struct ComponentDesc {
   std::string type;
-  bool enabled = true;
+  bool enabled = true, hasEnabled = false;
   std::vector<std::pair<std::string, Value>> fields;
 };
 
@@ -43,11 +50,13 @@ struct ObjectDesc {
   std::string tag = "Untagged";
   bool active = true;
   bool isStatic = false;
+  bool hasTag = false, hasActive = false, hasStatic = false;
   bool hasPosition = false, hasRotation = false, hasScale = false;
   Vec3 position{0, 0, 0};
   Quat rotation{1, 0, 0, 0};
   Vec3 scale{1, 1, 1};
   std::string templatePath;  // instantiate this template here
+  std::string childPath;     // under a template copy: change the copy's object at this path
   std::string parentPath;    // flat lists: the parent by path among earlier objects
   std::vector<ComponentDesc> components;
   std::vector<ObjectDesc> children;

@@ -14,6 +14,10 @@ class InputField : public Selectable {
  public:
   Ref<Text> textComponent;  // shows the text
   Ref<Graphic> placeholder; // shown while the text is empty
+  // Optional marks, placed at the shown text: the caret (at its end, blinking while focused) and
+  // the selection (behind it while the whole text is selected, as it is on focus).
+  Ref<Graphic> caret;
+  Ref<Graphic> selection;
   int characterLimit = 0;   // 0: no limit (code points)
   InputFieldEvent onValueChanged;
   InputFieldEvent onEndEdit;
@@ -23,6 +27,10 @@ class InputField : public Selectable {
   void SetText(const std::string& t);
   void SetTextWithoutNotify(const std::string& t);
   bool isFocused() const { return focused_; }
+  // Focusing selects the whole text, so the first key typed replaces it and the first backspace
+  // clears it (a pre-filled name goes at once).
+  bool allSelected() const { return allSelected_; }
+  bool atLimit() const;  // the text holds characterLimit code points
 
   void OnAwake() override;
   void OnFrame() override;
@@ -34,8 +42,10 @@ class InputField : public Selectable {
   std::string Limited(const std::string& t) const;
   void UpdateLabel();
   void EndEdit();
+  void PlaceMarks();
   std::string text_;
   bool focused_ = false;
+  bool allSelected_ = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 // An on/off switch: a click flips isOn; the check-mark graphic shows while it is on.
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiEvent.h"
 
@@ -7,7 +8,10 @@ namespace engine {
 
 class Toggle : public Selectable, public IPointerClickHandler {
  public:
-  Ref<Graphic> graphic;  // the check mark
+  Ref<Graphic> graphic;  // the check mark (a switch: its "on" fill), shown while on
+  // A switch's knob, drawn in both states: it sits at +|x| of its anchored position while on,
+  // at -|x| while off.
+  Ref<RectTransform> knob;
   ToggleEvent onValueChanged;
 
   bool isOn() const { return isOn_; }

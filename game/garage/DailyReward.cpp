@@ -10,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "game/garage/MoneySystemGarage.h"
 #include "game/shell/ProfileStore.h"
+#include "platform/web/WebServices.h"
 
 namespace game {
 
@@ -173,6 +174,7 @@ void DailyRewardsOrvoUI::GetReward() {
   auto* wallet = engine::FindObjectOfType<MoneySystemGarage>();
   if (!wallet) return;
   wallet->AddMoney(money);
+  platform::Achievements::Unlock("daily");
   ProfileStore::WriteInt("current_day_reward", DailyRewardOrvo::ClaimedIndex() + 1);
   ProfileStore::WriteText("last_rewarded", DailyRewardOrvo::FormatStamp(engine::WallClock::Current()));
   ChangeState(2);

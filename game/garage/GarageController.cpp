@@ -1,10 +1,13 @@
 #include "game/garage/GarageController.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "game/garage/MoneySystemGarage.h"
 #include "game/garage/UIController.h"
 #include "game/shell/ProfileStore.h"
@@ -47,6 +50,10 @@ void SetActive(const Ref<engine::Object>& o, bool on) {
 void SetText(const Ref<engine::Text>& t, const std::string& s) {
   if (t) t->text = s;
 }
+
+// The upgrade button's look: green while the wallet holds the price, grey otherwise (a press
+// still asks the wallet, which then says what is missing).
+const engine::Color kAffordable{0.184f, 0.706f, 0.341f, 1}, kUnaffordable{0.36f, 0.39f, 0.45f, 1};
 
 // A stored stage, kept to 0..3 so that a damaged value can neither price a stage below zero
 // nor go past the top one.
@@ -114,7 +121,10 @@ void GarageController::Describe(engine::Fields<GarageController>& f) {
       .Field("nitroIcon", &G::nitroIcon)
       .Field("scene_name", &G::scene_name)
       .Field("_reviewManager", &G::_reviewManager)
-      .Field("_playReviewInfo", &G::_playReviewInfo);
+      .Field("_playReviewInfo", &G::_playReviewInfo)
+      .Field("car_info", &G::car_info)
+      .Field("car_name", &G::car_name)
+      .Field("car_figures", &G::car_figures);
   f.Operation("NextCar", &G::NextCar)
       .Operation("PreviousCar", &G::PreviousCar)
       .Operation("ResetSelectedCar", &G::ResetSelectedCar)
@@ -181,6 +191,30 @@ void GarageController::SetCar(int32_t car_id) {
     SetActive(buy_panel, false);
     SetActive(tuningButtons, true);
   }
+  SetDriveAllowed(!locked);
+  ShowOwnedCarInfo(!locked);
+}
+
+void GarageController::SetDriveAllowed(bool allowed) {
+  // A locked car cannot be driven off; its way out is the buy panel (or the test drive).
+  if (!mainButtons) return;
+  for (engine::Button* b : mainButtons->GetComponentsInChildren<engine::Button>(true)) b->interactable = allowed;
+}
+
+void GarageController::ShowOwnedCarInfo(bool owned) {
+  SetActive(car_info, owned);
+  auto* stats = current_car ? current_car->GetComponent<CarPriceAndStats>() : nullptr;
+  if (!owned || !stats) return;
+  SetText(car_name, size_t(current_car_id) < cars.size() && cars[size_t(current_car_id)] ? CarDisplayName(cars[size_t(current_car_id)]->name()) : "");
+  SetText(car_figures, std::to_string(stats->GetSpeed()) + " km/h   " + std::to_string(stats->GetWhp()) + " HP");
+}
+
+std::string GarageController::CarDisplayName(const std::string& templateName) {
+  // "Car01_Pico" shows as "PICO": the part after the catalogue number.
+  const size_t cut = templateName.rfind('_');
+  std::string shown = cut == std::string::npos || cut + 1 == templateName.size() ? templateName : templateName.substr(cut + 1);
+  for (char& c : shown) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return shown;
 }
 
 void GarageController::SetCurrentCarId(int32_t car_id) {
@@ -222,13 +256,21 @@ void GarageController::BuyCar() {
   SetActive(buy_panel, false);
   SetActive(garageButtons, true);
   SetActive(mainButtons, true);
+  SetDriveAllowed(true);
+  ShowOwnedCarInfo(true);
+  UnlockAchievement("first_car");
 }
+
+void GarageController::UnlockAchievement(const std::string& id) { platform::Achievements::Unlock(id); }
 
 bool GarageController::TryBuyWheels(int32_t sum) { return moneySystem && moneySystem->RemoveMoney(sum); }
 
 void GarageController::SetGameMode(std::string mode) { ProfileStore::WriteText("game_mode", mode); }
 
-void GarageController::load_scene(std::string sceneName) { LaunchScene(sceneName); }
+void GarageController::load_scene(std::string sceneName) {
+  if (sceneName == scenes::kDriveCity) UnlockAchievement("city");
+  LaunchScene(sceneName);
+}
 
 void GarageController::LoadVideoForMap(std::string name) {
   if (!IsDesertLocked()) load_scene(name);
@@ -236,7 +278,7 @@ void GarageController::LoadVideoForMap(std::string name) {
 
 bool GarageController::IsDesertLocked() const { return ProfileStore::ReadInt("desert_map_locked") == 0; }
 
-void GarageController::ShowGarageSpecialAd() {
+void GarageController::ShowGarageSpecialAd() {  // the "OFFERS" button
   if (AdHooks::InstanceExists()) AdHooks::ShowSpecialInterstitial();
 }
 
@@ -255,6 +297,7 @@ void GarageController::SetStagesInfo() {
       SetText(this->*c.price, std::to_string((s + 1) * kStagePrice));
       SetActive(this->*c.icon, true);
     }
+    ShowUpgradeLook(c.type, this->*c.icon, s);
   }
   for (const Category& c : kCategories)
     if (const auto& slider = this->*c.slider)
@@ -272,8 +315,35 @@ void GarageController::UpgradeStages(std::string type) {
   const std::string key = category->prefix + std::to_string(current_car_id);
   int s = ReadStage(key);
   if (s >= kMaxStage) return;
-  if (moneySystem && moneySystem->RemoveMoney((s + 1) * kStagePrice)) ProfileStore::WriteInt(key, s + 1);
+  if (moneySystem && moneySystem->RemoveMoney((s + 1) * kStagePrice)) {
+    ProfileStore::WriteInt(key, s + 1);
+    UnlockAchievement("tuned");
+    if (s + 1 == kMaxStage) UnlockAchievement("full_stage");
+  }
   SetStagesInfo();
+}
+
+void GarageController::ShowUpgradeLook(const std::string& type, const Ref<engine::Object>& icon, int stage) {
+  // The row's own parts, by the names its template gives them: the upgrade button beside the
+  // price icon, and the gain line.
+  engine::Object* row = icon ? icon->parent() : nullptr;
+  if (!row) return;
+  if (engine::Object* button = row->FindChild("UpgradeStages " + type)) {
+    const bool affordable = stage < kMaxStage && ProfileStore::ReadInt("money") >= (stage + 1) * kStagePrice;
+    if (auto* image = button->GetComponent<engine::Image>()) image->color = affordable ? kAffordable : kUnaffordable;
+  }
+  if (engine::Object* gain = row->FindChild("Gain"))
+    if (auto* text = gain->GetComponent<engine::Text>()) text->text = stage >= kMaxStage ? "fully tuned" : StageGain(type);
+}
+
+std::string GarageController::StageGain(const std::string& type) {
+  // What one stage adds on the road (the city's car applies the same steps).
+  if (type == "speed") return "+8 km/h top speed";
+  if (type == "acc") return "+50 Nm engine torque";
+  if (type == "handling") return "+0.2 steering assist";
+  if (type == "braking") return "+50 Nm brake torque";
+  if (type == "nitro") return "+50 nitro";
+  return "";
 }
 
 // ---- review ----------------------------------------------------------------------------------

@@ -77,6 +77,9 @@ class GarageController : public engine::Component, public TestDriveGarage {
   std::string scene_name;
   std::shared_ptr<platform::ReviewManager> _reviewManager;
   std::shared_ptr<platform::ReviewInfo> _playReviewInfo;
+  // The owned car's card: its name and figures (a locked car's are on the buy panel).
+  engine::Ref<engine::Object> car_info;
+  engine::Ref<engine::Text> car_name, car_figures;
 
   void OnStart() override;
 
@@ -108,9 +111,17 @@ class GarageController : public engine::Component, public TestDriveGarage {
   engine::Sequence RequestReviews();
 
   static void Describe(engine::Fields<GarageController>& f);
+  // "Car03_Avenue" -> "AVENUE": the catalogue name as the garage shows it.
+  static std::string CarDisplayName(const std::string& templateName);
+  // What one stage of a tuning category ("speed", "acc"...) adds, as the row says it.
+  static std::string StageGain(const std::string& type);
 
  private:
   static bool IsLocked(int32_t car_id);
+  void SetDriveAllowed(bool allowed);
+  void ShowOwnedCarInfo(bool owned);
+  void ShowUpgradeLook(const std::string& type, const engine::Ref<engine::Object>& icon, int stage);
+  static void UnlockAchievement(const std::string& id);
 };
 
 }  // namespace game

@@ -44,7 +44,7 @@ bool MoneySystemGarage::RemoveMoney(int32_t sum) {
   money = ProfileStore::ReadInt("money");
   const int64_t left = int64_t(money) - sum;
   if (left < 0) {
-    if (uc) uc->ShowNoMoney();
+    if (uc) uc->ShowNoMoneyFor(-left);
     return false;
   }
   money = Saturate(left);

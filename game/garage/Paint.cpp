@@ -9,9 +9,12 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Gui.h"
 #include "game/garage/GarageController.h"
 #include "game/shell/ProfileStore.h"
+#include "platform/web/WebServices.h"
 
 namespace game {
 
@@ -182,6 +185,7 @@ void ColorPicker::ApplyColor() {
   if (receiver) {
     SendColor(*receiver, colorSetFunctionName, SelectedColor);
     ProfileStore::WriteColor("pait_car_" + std::to_string(car_id), SelectedColor);
+    platform::Achievements::Unlock("painter");
     return;
   }
   // The car was replaced (or none was set): find the shown car's paint; the next apply paints it.
@@ -210,8 +214,23 @@ bool ColorPicker::TouchEvents(std::vector<engine::GuiEvent>* out) {
   return true;
 }
 
+bool ColorPicker::CoveredByUi() const {
+  // The field is drawn by the GUI pass, after every canvas: a dialog opened over the paint panel
+  // would lie under it. What the canvases put on top at the field's middle decides.
+  engine::EventSystem* events = engine::EventSystem::Of(object().scene());
+  if (!events) return false;
+  const int side = FieldSide();
+  const Vec2 corner = FieldCorner();  // from the top left
+  const Vec2 middle{corner.x + float(side) / 2, float(engine::Screen::height()) - (corner.y + float(side) / 2)};
+  engine::Graphic* top = events->HitTest(middle);
+  if (!top) return false;
+  const engine::Object& hit = top->object();
+  return &hit != &object() && !hit.IsDescendantOf(&object());
+}
+
 void ColorPicker::OnGui() {
   if (useExternalDrawer) return;
+  if (CoveredByUi()) return;  // neither drawn nor picking while a dialog is over it
   const engine::GuiEvent& ev = engine::Gui::currentEvent();
   // A touch screen whose platform sends no pointer events of its own: the first finger acts as
   // the mouse for this frame's passes.

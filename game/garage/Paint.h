@@ -95,6 +95,7 @@ class ColorPicker : public engine::Component {
 
  private:
   void _DrawGUI(engine::GuiEventType type, engine::Vec2 pointer);
+  bool CoveredByUi() const;
   void RefreshChannels();
   // The touch screen's first finger as the GUI events of this frame, where the platform sent
   // none of its own; true when a finger is down or just lifted.

@@ -1,6 +1,7 @@
 #include "game/garage/Register.h"
 
 #include "engine/core/Reflect.h"
+#include "game/garage/BannerWhileShown.h"
 #include "game/garage/CameraRotate.h"
 #include "game/garage/DailyReward.h"
 #include "game/garage/GarageController.h"
@@ -32,6 +33,7 @@ void RegisterGarage() {
   RegisterComponent<DailyRewardOrvo>("DailyRewardOrvo");
   RegisterComponent<DailyRewardsOrvoUI>("DailyRewardsOrvoUI");
   RegisterComponent<HideAfterSeconds>("HideAfterSeconds");
+  RegisterComponent<BannerWhileShown>("BannerWhileShown");
   platform::RegisterWebComponents();
   content::RegisterGarageContent();
 }

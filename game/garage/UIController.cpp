@@ -3,9 +3,12 @@
 #include <random>
 
 #include "engine/core/Application.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
 #include "engine/core/RunRandom.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/TextMetrics.h"
 #include "game/garage/CameraRotate.h"
 #include "game/garage/GarageController.h"
 #include "game/garage/WheelsShop.h"
@@ -48,7 +51,10 @@ void UIController::Describe(engine::Fields<UIController>& f) {
       .Field("left_arrow", &U::left_arrow)
       .Field("right_arrow", &U::right_arrow)
       .Field("audioSource", &U::audioSource)
-      .Field("move_camera_to_wheel", &U::move_camera_to_wheel);
+      .Field("move_camera_to_wheel", &U::move_camera_to_wheel)
+      .Field("noMoneyText", &U::noMoneyText)
+      .Field("nameHint", &U::nameHint)
+      .Field("servicesNotice", &U::servicesNotice);
   f.Operation("ShowExitNotification", &U::ShowExitNotification)
       .Operation("HidePanels", &U::HidePanels)
       .Operation("ShowRims", &U::ShowRims)
@@ -66,10 +72,17 @@ void UIController::Describe(engine::Fields<UIController>& f) {
       .Operation("ExitGame", &U::ExitGame)
       .Operation("OpenUrl", &U::OpenUrl)
       .Operation("AgreeTos", &U::AgreeTos)
-      .Operation("OpenAchievements", &U::OpenAchievements);
+      .Operation("OpenAchievements", &U::OpenAchievements)
+      .Operation("Back", &U::Back);
 }
 
 void UIController::OnStart() {
+  if (nameInput && !nameListener_) {
+    Ref<UIController> self(this);
+    nameListener_ = nameInput->onValueChanged.AddListener([self](const std::string& name) {
+      if (self) self->NameChanged(name);
+    });
+  }
   if (ProfileStore::Contains("PlayerName")) {
     if (playerNameText) playerNameText->text = ProfileStore::ReadText("PlayerName");
     return;
@@ -139,6 +152,55 @@ void UIController::ToggleMusic(bool musicToggle) {
 
 void UIController::ShowDaily() { Toggle(dailyBonus); }
 void UIController::ShowNoMoney() { Toggle(noMoney); }
+
+void UIController::ShowNoMoneyFor(int64_t missing) {
+  if (noMoneyText)
+    noMoneyText->text = "You need " + std::to_string(missing) +
+                        " more coins.\nClaim the daily bonus, collect coins and win events in the city to earn more.";
+  ShowNoMoney();
+}
+
+void UIController::NameChanged(const std::string& name) {
+  if (!nameHint || !nameInput) return;
+  const int limit = nameInput->characterLimit;
+  const bool full = limit > 0 && engine::CountCodePoints(name) >= size_t(limit);
+  nameHint->text = full ? "A name holds at most " + std::to_string(limit) + " characters" : kNameHint;
+}
+
+void UIController::OnFrame() {
+  if (engine::Input::GetKeyDown(engine::Key::Escape)) Back();
+}
+
+namespace {
+// Runs a close button's bindings as its click would (they close the dialog and put the camera
+// back); false when there is no such button.
+bool Click(engine::Object* button) {
+  auto* b = button ? button->GetComponent<engine::Button>() : nullptr;
+  if (!b || !button->activeInHierarchy()) return false;
+  b->Press();
+  return true;
+}
+bool Open(const Ref<engine::Object>& o) { return o && o->activeInHierarchy(); }
+}  // namespace
+
+void UIController::Back() {
+  // What the platform shows on top of the scene first; then the garage's dialogs, top-most
+  // first; then the open panel; then the screens, each back to the one before it; on the main
+  // screen, the exit question (which Back answers "no" the next time).
+  if (engine::Object* shown = engine::Find("AchievementsScreen"); shown && Click(shown->FindChild("Card/Close"))) return;
+  if (engine::Object* shown = engine::Find("ReviewPrompt"); shown && Click(shown->FindChild("Card/Not now"))) return;
+  if (Open(termAndGdprModal)) return;  // the terms are answered by agreeing, not dismissed
+  if (Open(noMoney)) return ShowNoMoney();
+  if (Open(m_ExitNotification)) return ShowExitNotification();
+  if (Open(settingsPanel)) return ShowHideSettings();
+  if (Open(dailyBonus)) return ShowDaily();
+  // A panel closes through its highlighted tab, whose bindings also turn the camera back.
+  for (auto* h : {&m_RimsH, &m_EngineH, &m_ColorH})
+    if (Open(*h) && Click(h->Get())) return;
+  for (size_t i = canvas.size(); i-- > 1;)
+    if (Open(canvas[i])) return ShowCanvas(int(i) - 1);
+  ShowExitNotification();
+}
 void UIController::ShowTos() { Toggle(termAndGdprModal); }
 void UIController::ShowHideSettings() { Toggle(settingsPanel); }
 void UIController::ExitGame() { engine::Application::Quit(); }
@@ -150,7 +212,15 @@ void UIController::AgreeTos() {
 }
 
 void UIController::OpenAchievements() {
-  if (platform::WebSettings::Get().signedIn) platform::Achievements::ShowAchievementsUI();
+  if (platform::WebSettings::Get().signedIn) {
+    platform::Achievements::ShowAchievementsUI();
+    return;
+  }
+  // Signed out the platform shows nothing: say why and where to sign in.
+  if (servicesNotice) {
+    servicesNotice->SetActive(false);  // shown again, it stays its full time
+    servicesNotice->SetActive(true);
+  }
 }
 
 // ---- SteeringSelection -----------------------------------------------------------------------

@@ -36,8 +36,18 @@ class UIController : public engine::Component {
   engine::Ref<engine::Object> left_arrow, right_arrow;
   engine::Ref<engine::AudioSource> audioSource;
   bool move_camera_to_wheel = false;
+  // What the screen says beyond the dialogs' fixed texts: the money a refused purchase lacks,
+  // the name field's limit, and that achievements need a signed-in account.
+  engine::Ref<engine::Text> noMoneyText;
+  engine::Ref<engine::Text> nameHint;
+  engine::Ref<engine::Object> servicesNotice;
+
+  static constexpr const char* kNameHint = "Tap the field to type";
 
   void OnStart() override;
+  // Escape, the phone's back button: closes what is open on top, else steps back a screen.
+  void OnFrame() override;
+  void Back();
 
   void ShowExitNotification();
   void HidePanels();
@@ -50,6 +60,8 @@ class UIController : public engine::Component {
   void ToggleMusic(bool musicToggle);
   void ShowDaily();
   void ShowNoMoney();
+  // The wallet's refusal: the notice says how much is missing before it toggles.
+  void ShowNoMoneyFor(int64_t missing);
   void ShowTos();
   void ShowHideSettings();
   void ToggleAdsChanged(bool change) { (void)change; }
@@ -65,6 +77,8 @@ class UIController : public engine::Component {
   bool TogglePanel(const engine::Ref<engine::Object>& p, const engine::Ref<engine::Object>& highlight,
                    void (UIController::*beforeArrows)(bool opening));
   void StopOrbitWhilePainting(bool opening);
+  void NameChanged(const std::string& name);
+  int nameListener_ = 0;
 };
 
 // The scheme is the vehicle package's own setting (platform::VehicleSettings controllerType),

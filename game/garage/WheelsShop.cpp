@@ -9,6 +9,7 @@
 #include "engine/ui/Text.h"
 #include "game/garage/GarageController.h"
 #include "game/shell/ProfileStore.h"
+#include "platform/web/WebServices.h"
 
 namespace game {
 
@@ -103,6 +104,7 @@ bool WheelsGarageController::BuyWheel() {
   if (!g || !g->TryBuyWheels(kWheelPrice)) return false;
   ProfileStore::WriteInt("wheel_set_" + Id(current_wheels_id), 1);
   ProfileStore::WriteInt("selected_wheels_for_car_" + Id(current_car_id), current_wheels_id);
+  platform::Achievements::Unlock("rims");
   return true;
 }
 
@@ -192,6 +194,7 @@ void WheelsPreview::LoadWheelsPreview(int32_t from, int32_t to) {
       if (text) text->text = "Installed", text->color = {1, 0.8f, 0.8f, 1};
     }
     if (!owned && text) text->text = "Buy Now", text->color = green;
+    if (Object* price = entry->Child(3)) price->SetActive(!owned);  // what "Buy Now" costs
     if (i == selected_but_not_mounted) {
       if (frame) frame->SetActive(true);
       if (!owned)

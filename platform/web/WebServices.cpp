@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
+#include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Ui.h"
@@ -25,6 +26,7 @@ struct WebState {
 WebState::WebState()
     : achievements{{"first_car", "New Wheels", "Buy your first car", false},
                    {"tuned", "Tuned Up", "Buy a tuning stage", false},
+                   {"full_stage", "Maxed Out", "Tune one category to its top stage", false},
                    {"painter", "Fresh Coat", "Paint a car", false},
                    {"rims", "Rolling in Style", "Fit a new wheel set", false},
                    {"daily", "Regular", "Claim a daily bonus", false},
@@ -156,9 +158,12 @@ std::shared_ptr<ReviewOperation> ReviewManager::LaunchReviewFlow(const std::shar
   Label(card, "Title", "Enjoying Drive?", 56, {0, 140}, {860, 80}, {0.1f, 0.1f, 0.12f, 1});
   Label(card, "Description", "Tap a star to rate it on the store.", 34, {0, 70}, {860, 60}, {0.3f, 0.3f, 0.34f, 1});
   Ref<ReviewPromptPanel> self(panel);
+  // The stars are the UI's star picture where the game registers one ("ui/Star").
+  auto starPicture = Resources::Load<Sprite>("ui/Star");
   for (int i = 1; i <= 5; ++i) {
-    Button* star = MakeButton(card, "Star " + std::to_string(i), "*", {float(-240 + (i - 1) * 120), -30}, {100, 100},
-                              {1.0f, 0.76f, 0.15f, 1}, 72);
+    Button* star = MakeButton(card, "Star " + std::to_string(i), starPicture ? "" : "*", {float(-240 + (i - 1) * 120), -30},
+                              {100, 100}, {1.0f, 0.76f, 0.15f, 1}, 72);
+    if (starPicture) star->object().GetComponent<Image>()->sprite = starPicture;
     star->onClick.AddListener([self, i] {
       if (self) self->Answer(i);
     });
@@ -180,9 +185,11 @@ std::vector<Achievement>& Achievements::List() { return State().achievements; }
 bool Achievements::Unlock(const std::string& id) {
   for (auto& a : List())
     if (a.id == id) {
+      if (!a.unlocked) Log::Info("Achievement unlocked: " + a.title);
       a.unlocked = true;
       return true;
     }
+  Log::Error("Unknown achievement '" + id + "'");
   return false;
 }
 

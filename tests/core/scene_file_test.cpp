@@ -60,6 +60,7 @@ class SceneFiles : public testsupport::EngineTest {
     Resources::RegisterTemplateFolder(testsupport::Fixture("core/resources"));
     SceneManager::RegisterAssembly("TestGenerated", [](Scene& s) { s.CreateObject("Generated"); });
     SceneManager::RegisterFile("EveryField", testsupport::UnusedBuildIndex(), testsupport::Fixture("core/every_field.json"));
+    SceneManager::RegisterFile("Overrides", testsupport::UnusedBuildIndex(), testsupport::Fixture("core/overrides.json"));
   }
   // Writes a one-object scene with the given components JSON and tries to load it. The scene
   // "Broken" is registered once; each call rewrites its file.
@@ -125,6 +126,74 @@ TEST_F(SceneFiles, EveryKindOfFieldAndReferenceIsSet) {
   EXPECT_EQ(cf->below.Get(), crate->FindChild("Lid")) << "template paths resolve inside the copy";
 }
 
+// The shelf template (fixtures/core/resources/Props/Shelf.json) copied plainly and with every
+// kind of change: the copy's own keys, its components' fields, children by path, added parts.
+TEST_F(SceneFiles, TemplateCopiesTakeTheirEntrysChanges) {
+  SceneManager::LoadScene("Overrides");
+  ASSERT_EQ(SceneManager::activeName(), "Overrides");
+  auto fields = [](Object* o) { return o ? o->GetComponents<TestFields>() : std::vector<TestFields*>{}; };
+  for (const char* name : {"Plain", "Plain Again"}) {
+    SCOPED_TRACE(name);
+    Object* plain = Find(name);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->tag(), "Shelf");
+    EXPECT_FALSE(plain->isStatic());
+    auto f = fields(plain);
+    ASSERT_EQ(f.size(), 2u) << "a changed copy leaves the template as it was";
+    EXPECT_EQ(f[0]->count, 1);
+    EXPECT_FALSE(f[1]->enabled());
+    Object* board = plain->FindChild("Board");
+    ASSERT_NE(board, nullptr);
+    EXPECT_FALSE(board->activeSelf());
+    EXPECT_EQ(fields(board->FindChild("Knob"))[0]->count, 20);
+    EXPECT_NE(plain->FindChild("Crate/Lid"), nullptr);
+  }
+
+  Object* changed = Find("Changed");
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(changed->tag(), "Untagged") << "a key given as its default still replaces the template's";
+  EXPECT_TRUE(changed->isStatic());
+  EXPECT_NEAR(changed->transform().position().x, 5, 1e-5);
+  auto f = fields(changed);
+  ASSERT_EQ(f.size(), 3u) << "entries match the template's components of their type in order; a third is added";
+  EXPECT_EQ(f[0]->count, 100);
+  EXPECT_EQ(f[0]->label, "shelf") << "fields the entry leaves out keep the template's value";
+  EXPECT_EQ(f[0]->target.Get(), Find("Plain")) << "a change's paths start at the scene's roots";
+  EXPECT_TRUE(f[1]->enabled());
+  EXPECT_EQ(f[1]->label, "second");
+  EXPECT_EQ(f[1]->count, 2);
+  EXPECT_EQ(f[2]->count, 3);
+
+  EXPECT_EQ(changed->FindChild("Board"), nullptr) << "renamed";
+  Object* plank = changed->FindChild("Plank");
+  ASSERT_NE(plank, nullptr);
+  EXPECT_TRUE(plank->activeInHierarchy());
+  EXPECT_NEAR(plank->transform().localPosition().y, 3, 1e-5);
+  auto pf = fields(plank);
+  ASSERT_EQ(pf.size(), 1u);
+  EXPECT_EQ(pf[0]->count, 10);
+  EXPECT_EQ(pf[0]->self.Get(), plank);
+  Object* knob = plank->FindChild("Knob");
+  EXPECT_EQ(pf[0]->target.Get(), knob) << "'./' starts at the changed object";
+  ASSERT_NE(knob, nullptr);
+  EXPECT_TRUE(knob->isStatic());
+  EXPECT_EQ(fields(knob)[0]->count, 21);
+  EXPECT_EQ(f[0]->below.Get(), knob) << "the template's own references follow a renamed child";
+
+  Object* top = changed->FindChild("Crate/Top");
+  ASSERT_NE(top, nullptr) << "a child path reaches into a template inside the template";
+  EXPECT_EQ(fields(changed->FindChild("Crate"))[0]->below.Get(), top);
+  Object* extra = changed->FindChild("Extra");
+  ASSERT_NE(extra, nullptr) << "a child entry without \"child\" is a new child";
+  EXPECT_EQ(fields(extra)[0]->self.Get(), changed);
+
+  for (auto& o : scene().objects())
+    for (TestFields* t : fields(o.get()))
+      if (t->enabled() && o->activeInHierarchy()) {
+        EXPECT_EQ(t->awakeCount, 1) << o->Path();
+      }
+}
+
 // Objects each the only child of the one before, `depth` deep.
 std::string NestedChildren(int depth) {
   std::string s;
@@ -169,6 +238,21 @@ TEST_F(SceneFiles, ErrorsNameTheFileTheObjectAndTheField) {
        {"broken.json", "'Box'", "'tint'", "out of range"}},
       {"quaternion of length 0", R"([{"name": "Box", "rotation": [0, 0, 0, 0]}])", {"broken.json", "'Box'", "'rotation'"}},
       {"objects nested 30,000 deep", "[" + NestedChildren(30000) + "]", {"broken.json", "nested deeper than 256 levels"}},
+      {"template copy of a missing template", R"([{"name": "Box", "template": "Props/Gone"}])",
+       {"broken.json", "'Box'", "'template'", "Props/Gone"}},
+      {"change of a child the copy lacks", R"([{"name": "S", "template": "Props/Shelf", "children": [{"child": "Bored"}]}])",
+       {"broken.json", "'S'", "'child'", "'Bored'"}},
+      {"change of a child's unknown field",
+       R"([{"name": "S", "template": "Props/Shelf", "children": [{"child": "Board", "components": [{"type": "TestFields", "fields": {"cuont": 1}}]}]}])",
+       {"broken.json", "'Board'", "'cuont'"}},
+      {"change of a child's field of the wrong kind",
+       R"([{"name": "S", "template": "Props/Shelf", "children": [{"child": "Board/Knob", "components": [{"type": "TestFields", "fields": {"count": "x"}}]}]}])",
+       {"broken.json", "'S/Board/Knob'", "'count'"}},
+      {"child outside a template copy", R"([{"name": "Box", "children": [{"child": "Lid"}]}])",
+       {"broken.json", "'Lid'", "'child'", "template copy"}},
+      {"child and template at once", R"([{"name": "S", "template": "Props/Shelf", "children": [{"child": "Board", "template": "Props/Crate"}]}])",
+       {"broken.json", "'Board'", "not both"}},
+      {"static that is not a flag", R"([{"name": "Box", "static": 1}])", {"broken.json", "'Box'", "'static'"}},
       {"field value nested 30,000 deep",
        R"([{"name": "Box", "components": [{"type": "TestFields", "fields": {"numbers": )" + NestedLists(30000) + "}}]}]",
        {"broken.json", "objects[0].components[0].fields.numbers", "nested deeper than 256 levels"}},
@@ -183,8 +267,9 @@ TEST(SceneFileReading, NeedsNoEngineAndResolvesNothing) {
   // Background loads read on a worker thread: the description only names the types, fields and
   // templates that the builder looks up on the main thread. No engine exists here.
   SceneFileDesc s = ParseSceneText(
-      R"({"name": "Plain", "objects": [{"name": "A", "template": "Props/Nowhere",
-          "components": [{"type": "NoSuchType", "fields": {"anything": [1, 2]}}]}]})",
+      R"({"name": "Plain", "objects": [{"name": "A", "template": "Props/Nowhere", "static": true,
+          "components": [{"type": "NoSuchType", "fields": {"anything": [1, 2]}}],
+          "children": [{"child": "Deep/Er", "name": "Renamed", "active": false}]}]})",
       "plain.json");
   ASSERT_EQ(s.objects.size(), 1u);
   EXPECT_EQ(s.objects[0].templatePath, "Props/Nowhere");
@@ -192,6 +277,14 @@ TEST(SceneFileReading, NeedsNoEngineAndResolvesNothing) {
   EXPECT_EQ(s.objects[0].components[0].type, "NoSuchType");
   ASSERT_EQ(s.objects[0].components[0].fields.size(), 1u);
   EXPECT_EQ(s.objects[0].components[0].fields[0].first, "anything");
+  EXPECT_TRUE(s.objects[0].hasStatic && s.objects[0].isStatic);
+  EXPECT_FALSE(s.objects[0].hasTag) << "a copy keeps the template's tag unless the entry gives one";
+  ASSERT_EQ(s.objects[0].children.size(), 1u);
+  const ObjectDesc& change = s.objects[0].children[0];
+  EXPECT_EQ(change.childPath, "Deep/Er");
+  EXPECT_EQ(change.name, "Renamed");
+  EXPECT_TRUE(change.hasActive && !change.active);
+  EXPECT_FALSE(change.hasPosition);
 }
 
 TEST_F(SceneFiles, SceneFolderLeavesOutEachBadFileWithOneErrorLine) {
@@ -228,13 +321,22 @@ TEST_F(SceneFiles, TemplatesThatCannotBeBuiltAreErrorsNotCrashes) {
   std::ofstream(dir + "/Bad/Tower.json") << R"({"object": )" << NestedChildren(30000) << "}";
   std::ofstream(dir + "/Bad/Loop.json") << R"({"object": {"name": "Loop", "children": [{"name": "Again", "template": "Bad/Loop"}]}})";
   std::ofstream(dir + "/Bad/Kind.json") << R"({"object": {"name": "Kind", "scale": [1, "two", 3]}})";
+  std::ofstream(dir + "/Bad/Ping.json") << R"({"object": {"name": "Ping", "children": [{"template": "Bad/Pong"}]}})";
+  std::ofstream(dir + "/Bad/Pong.json") << R"({"object": {"name": "Pong", "children": [{"name": "Back", "template": "Bad/Ping"}]}})";
+  // A long chain without a ring still stops.
+  for (int i = 0; i < 40; ++i)
+    std::ofstream(dir + "/Bad/Chain" + std::to_string(i) + ".json")
+        << R"({"object": {"name": "C", "children": [{"template": "Bad/Chain)" << i + 1 << R"("}]}})";
+  std::ofstream(dir + "/Bad/Chain40.json") << R"({"object": {"name": "End"}})";
   Resources::RegisterTemplateFolder(dir);
   const struct {
     const char* path;
     std::vector<std::string> mentions;
   } cases[] = {
       {"Bad/Tower", {"Tower.json", "nested deeper than 256 levels"}},
-      {"Bad/Loop", {"Loop.json", "'Again'", "nest more than 32 deep", "Bad/Loop"}},
+      {"Bad/Loop", {"Loop.json", "'Again'", "'template'", "contains itself (Bad/Loop -> Bad/Loop)"}},
+      {"Bad/Ping", {"Ping.json", "'Bad/Pong'", "contains itself (Bad/Pong -> Bad/Ping -> Bad/Pong)"}},
+      {"Bad/Chain0", {"'template'", "nest more than 32 deep"}},
       {"Bad/Kind", {"Kind.json", "'Kind'", "'scale'"}},
   };
   for (const auto& c : cases) {

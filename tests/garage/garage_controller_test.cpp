@@ -9,6 +9,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Image.h"
 #include "game/garage/Paint.h"
 #include "game/garage/WheelsShop.h"
 #include "platform/loading/LoadingScreenService.h"
@@ -183,9 +184,8 @@ TEST_F(GarageTest, DrivingOffStoresTheModeAsksForAnAdAndLoadsTheCityWithAnOwnedC
   AdHooks::Get().instanceExists = [] { return true; };
   AdHooks::Get().showInterstitial = [&] { ++interstitials; };
   OpenGarageAsReturningPlayer();
-  ASSERT_TRUE(Press("right_arrow"));  // a locked car: the city gets car 0 instead
 
-  ASSERT_TRUE(Press("ShowCanvas 1"));
+  ASSERT_TRUE(Press("ShowCanvas 1"));  // car 0, owned (a locked car is not driven off)
   EXPECT_FALSE(Active("GarageCanvas"));
   EXPECT_TRUE(Active("ModeCanvas"));
   EXPECT_TRUE(Active("theMoneyHolder"));
@@ -239,6 +239,9 @@ TEST_F(GarageTest, EveryVisitAsksForAReviewAndTheStoreDecidesWhetherToShowIt) {
   EXPECT_EQ(platform::ReviewManager::launches(), 2);
   ASSERT_NE(Obj("ReviewPrompt"), nullptr);
   EXPECT_NE(Garage()._playReviewInfo, nullptr) << "held while the prompt is up";
+  auto* star = Obj("ReviewPrompt/Card/Star 5")->GetComponent<engine::Image>();
+  EXPECT_EQ(star->sprite, engine::Resources::Load<engine::Sprite>("ui/Star")) << "the stars are star pictures";
+  EXPECT_EQ(TextOf("ReviewPrompt/Card/Star 5"), "");
   ASSERT_TRUE(Press("ReviewPrompt/Card/Star 5"));
   RunFrames(2);
   EXPECT_EQ(Obj("ReviewPrompt"), nullptr);

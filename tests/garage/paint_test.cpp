@@ -149,5 +149,32 @@ TEST(ColorField, CoversTheHuesAndTheShades) {
   EXPECT_TRUE(red && green && blue && white && black && grey);
 }
 
+TEST_F(PaintTest, ADialogOverThePaintPanelHidesTheFieldAndTakesItsDrags) {
+  OpenGarageAsReturningPlayer();
+  ASSERT_TRUE(Press("ShowPaint"));
+  RunFrames(12);
+  auto field = engine::Resources::Load<engine::Texture>("textures/ColorField");
+  auto fieldDrawn = [&] {
+    for (const auto& c : engine::FrameDrawList().commands)
+      if (c.texture == field) return true;
+    return false;
+  };
+  ASSERT_TRUE(fieldDrawn()) << "the open paint panel draws its field";
+  const Color before = ProfileStore::ReadColor("pait_car_0");
+
+  ASSERT_TRUE(Press("ShowDaily"));
+  RunFrames(2);
+  EXPECT_FALSE(fieldDrawn()) << "the daily bonus lies over the field";
+  Drag(At(0.2f, 0.2f), At(0.7f, 0.6f), 4, -1);
+  EXPECT_EQ(ProfileStore::ReadColor("pait_car_0"), before) << "a drag on the dialog paints nothing";
+  ASSERT_TRUE(Press("DialogCanvas/dailyBonus/ShowDaily")) << "its close button is reachable";
+
+  RunFrames(2);
+  EXPECT_TRUE(fieldDrawn()) << "closed, the field is back";
+  Drag(At(0.2f, 0.2f), At(0.7f, 0.6f), 4, -1);  // the first apply finds the paint, the next paints
+  Drag(At(0.2f, 0.2f), At(0.7f, 0.6f), 4, -1);
+  EXPECT_EQ(ProfileStore::ReadColor("pait_car_0"), FieldColor(0.7f, 0.6f));
+}
+
 }  // namespace
 }  // namespace garagetest

@@ -309,6 +309,29 @@ TEST_F(UiTest, ToggleClickFlipsAndShowsItsMark) {
   EXPECT_EQ(seen, (std::vector<bool>{false, true}));
 }
 
+TEST_F(UiTest, ASwitchsKnobIsDrawnInBothStatesAtItsEnd) {
+  Image* track = MakeImage("Music", nullptr, {200, 200}, {120, 60});
+  auto* toggle = track->object().AddComponent<Toggle>();
+  Image* fill = MakeImage("Fill", &track->object(), {0, 0}, {120, 60});
+  Image* knob = MakeImage("Knob", &track->object(), {30, 0}, {50, 50});
+  toggle->graphic = fill;
+  toggle->knob = knob->object().GetComponent<RectTransform>();
+  auto knobDrawn = [&] {
+    RunFrames(1);
+    for (const auto& c : FrameDrawList().commands)
+      if (c.kind == DrawCommand::Kind::Quad && c.color.a > 0 && std::abs((c.corners[0].x + c.corners[2].x) / 2 - 200) > 20)
+        return (c.corners[0].x + c.corners[2].x) / 2 - 200;  // the knob: the one quad off the middle
+    return 0.0f;
+  };
+  EXPECT_GT(knobDrawn(), 0) << "on: right";
+  Click({200, 200});
+  ASSERT_FALSE(toggle->isOn());
+  EXPECT_EQ(fill->crossFadeAlpha, 0) << "the fill says on, the knob stays";
+  EXPECT_LT(knobDrawn(), 0) << "off: left, and drawn";
+  Click({200, 200});
+  EXPECT_GT(knobDrawn(), 0);
+}
+
 TEST_F(UiTest, InputFieldTakesTypingWhileSelected) {
   Image* bg = MakeImage("nameInput", nullptr, {600, 300}, {300, 50});
   auto* field = bg->object().AddComponent<InputField>();

@@ -1,0 +1,5 @@
+#pragma once
+namespace platform {
+// Registers the road navigator by name for scene files.
+void RegisterNavigatorComponents();
+}  // namespace platform

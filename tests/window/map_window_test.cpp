@@ -1,0 +1,91 @@
+// The map demo drawn in a real window: the navigator view in its corner with the route and the
+// player's arrow, then the full map over the screen after M twice.
+#include <gtest/gtest.h>
+
+#include "engine/backend/sdl/SdlBackend.h"
+#include "engine/core/Application.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SqlitePreferences.h"
+#include "engine/render/Texture.h"
+#include "game/Boot.h"
+#include "platform/navigator/RoadNavigator.h"
+#include "tests/support/TestSupport.h"
+
+using namespace engine;
+
+namespace {
+
+class MapWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
+    if (!SdlBackend::DisplayAvailable()) GTEST_SKIP() << "no display";
+    engine_ = std::make_unique<Engine>();
+    engine_->SetPreferences(std::make_unique<SqlitePreferences>(":memory:"));
+    game::RegisterAll();
+    SdlOptions opts;
+    opts.width = 1280;
+    opts.height = 720;
+    opts.audio = false;
+    opts.hidden = true;
+    auto b = SdlBackend::Create(opts);
+    if (!b) GTEST_SKIP() << "no window could be opened";
+    backend_ = b.get();
+    engine_->SetBackend(std::move(b));
+    Application::SetTargetFrameRate(-1);
+  }
+  void TearDown() override { engine_.reset(); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine_->Frame(1.0 / 60.0);
+  }
+  void Key(engine::Key k) {
+    backend_->SimulateKey(k, true);
+    Frames(1);
+    backend_->SimulateKey(k, false);
+    Frames(1);
+  }
+  // How many pixels of a screen box (from the top left) are near a colour.
+  int Near(const Texture& frame, int x0, int y0, int x1, int y1, Color c) const {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        const Color p = frame.GetPixel(x, frame.height() - 1 - y);
+        if (std::abs(p.r - c.r) < 0.08f && std::abs(p.g - c.g) < 0.08f && std::abs(p.b - c.b) < 0.08f) ++n;
+      }
+    return n;
+  }
+
+  std::unique_ptr<Engine> engine_;
+  SdlBackend* backend_ = nullptr;
+};
+
+TEST_F(MapWindow, TheNavigatorViewShowsTheRouteAndTheFullMapFillsTheScreen) {
+  SceneManager::LoadScene("Map Demo");
+  Frames(2);
+  auto* nav = FindObjectOfType<platform::RoadNavigator>();
+  ASSERT_TRUE(nav);
+  for (int i = 0; i < 600 && nav->linesShown() == 0; ++i) Frames(1);
+  ASSERT_GT(nav->linesShown(), 0);
+  Frames(2);
+  auto frame = backend_->ReadFrame();
+  ASSERT_TRUE(frame);
+  if (const char* keep = std::getenv("DRIVE_TEST_SCREENSHOTS")) backend_->Screenshot(std::string(keep) + "/map_navigator.png");
+  const Color route{1, 0.75f, 0, 1}, arrow{0.15f, 0.45f, 0.95f, 1}, ground{0.62f, 0.72f, 0.58f, 1};
+  // The corner frame (top right, 440 units of a 1080-unit-high canvas): route, arrow, ground.
+  EXPECT_GT(Near(*frame, 960, 20, 1260, 320, route), 200);
+  EXPECT_GT(Near(*frame, 1090, 150, 1130, 190, arrow), 30);  // the arrow at the frame's centre
+  EXPECT_GT(Near(*frame, 960, 20, 1260, 320, ground), 2000);
+  EXPECT_EQ(Near(*frame, 100, 300, 700, 700, ground), 0);  // nothing of the map elsewhere
+  Key(Key::M);
+  Key(Key::M);
+  Frames(2);
+  frame = backend_->ReadFrame();
+  if (const char* keep = std::getenv("DRIVE_TEST_SCREENSHOTS")) backend_->Screenshot(std::string(keep) + "/map_full.png");
+  EXPECT_GT(Near(*frame, 300, 100, 980, 620, ground), 40000);  // the town across the middle
+  EXPECT_GT(Near(*frame, 300, 100, 980, 620, route), 1000);
+}
+
+}  // namespace
