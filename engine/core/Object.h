@@ -186,7 +186,6 @@ class Object : public Tracked {
   Scene* scene_;
   std::string name_;
   std::string tag_ = "Untagged";
-  bool static_ = false;
   bool activeSelf_ = true;
   bool static_ = false;
   bool activeInHierarchy_ = true;
