@@ -117,10 +117,13 @@ def main():
     for k, z in enumerate([-2.0, -6.0]):
         name = "Drag Start %d" % k
         strip["children"].append({"name": name, "position": [HALF + 400, 0.3, z], "rotation": [0, 90, 0], "components": [
-            trigger((3.5, 3, 6), (0, 1.2, 0)), {"type": "TeleportDestinationSpawnpoint"}]})
+            trigger((3.5, 3, 6), (0, 1.2, 0)),
+            {"type": "TeleportDestinationSpawnpoint", "fields": {"raceManager": "DragRaceManager"}}]})
         spots.append("Drag Strip/" + name)
     strip["children"].append({"name": "Drag Finish Line", "position": [HALF + 400 + 402, 0, -6], "static": True,
-                              "components": [trigger((2, 6, 24), (0, 3, 0))],
+                              "components": [trigger((2, 6, 24), (0, 3, 0)),
+                                             {"type": "DragRaceFinishline", "fields": {
+                                                 "raceTimer": "RaceClockTimer", "dragManager": "DragRaceManager"}}],
                               "children": [{"name": "Banner", "position": [0, 6, 0], "scale": [0.6, 1.2, 26], "static": True,
                                             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "materials": ["City/White"]}}]},
                                            {"name": "Post L", "position": [0, 3, 13], "scale": [0.5, 6, 0.5], "static": True,
@@ -128,20 +131,43 @@ def main():
                                            {"name": "Post R", "position": [0, 3, -13], "scale": [0.5, 6, 0.5], "static": True,
                                             "components": [{"type": "MeshRenderer", "fields": {"mesh": "cylinder", "materials": ["City/Dark"]}}]}]})
     objects.append(strip)
+    # The start countdown holds the cars; its end releases them and starts the race clock.
+    objects.append({"name": "DragRaceManager", "components": [
+        {"type": "CountdownTimer", "fields": {"duration": 3, "text": canvas + "/DragCountdown/Time",
+                                              "textContainer": canvas + "/DragCountdown", "hideWhenStopped": True,
+                                              "onCountdownEnd": [call("DragRaceManager", "DragRaceManager", "StartRace"),
+                                                                 call("RaceClockTimer", "CountdownTimer", "StartTimer")]}},
+        {"type": "DragRaceManager"}]})
+    objects.append({"name": "RaceClockTimer", "components": [
+        {"type": "CountdownTimer", "fields": {"duration": 600, "countDown": False, "format": 1,
+                                              "text": canvas + "/RaceClock/Time", "textContainer": canvas + "/RaceClock"}}]})
     objects.append({"name": "Drag Teleporter", "template": "City/Gate", "position": [0, 0, grid(10) + 75],
                     "components": [{"type": "Teleportar", "fields": {"isDragRace": True}},
                                    {"type": "TeleportDestination", "fields": {"teleportDestinations": spots}}]})
 
     # ---- the parking area (levels) and its gate ----------------------------------------------
-    parking = {"name": "Parking Levels", "position": [grid(6) + 75, 0, grid(1) + 75], "children": []}
+    parking = {"name": "Parking Levels", "position": [grid(6) + 75, 0, grid(1) + 75], "children": [],
+               "components": [{"type": "ParkingLevelsManager", "fields": {"levels": []}}]}
     pspots = []
-    for k in range(5):
+    # Five bays, each narrower and shorter than the one before.
+    bays = [(4.6, 7.6), (4.2, 6.9), (3.8, 6.3), (3.4, 5.8), (3.1, 5.4)]
+    for k, (w, l) in enumerate(bays):
         lvl = "Parking Level %d" % k
-        parking["children"].append({"name": lvl, "active": k == 0, "children": [
+        path = "Parking Levels/" + lvl
+        parking["children"].append({"name": lvl, "active": False, "components": [
+            {"type": "ParkingLevel", "fields": {"timer": path + "/Spot/Hold"}}], "children": [
             {"name": "Start", "position": [-50 + 25 * k, 0.3, -40], "rotation": [0, 0, 0],
-             "components": [trigger((3.5, 3, 6), (0, 1.2, 0)), {"type": "TeleportDestinationSpawnpoint"}]},
-            {"name": "Bay", "position": [-50 + 25 * k, 0.03, 30], "scale": [3.2, 0.02, 5.5], "static": True,
-             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "materials": ["City/Yellow"]}}]}]})
+             "components": [trigger((3.5, 3, 6), (0, 1.2, 0)),
+                            {"type": "TeleportDestinationSpawnpoint", "fields": {"raceManager": "Parking Levels"}}]},
+            {"name": "Bay", "position": [-50 + 25 * k, 0.03, 30], "scale": [w, 0.02, l], "static": True,
+             "components": [{"type": "MeshRenderer", "fields": {"mesh": "box", "materials": ["City/Yellow"]}}]},
+            {"name": "Spot", "position": [-50 + 25 * k, 1.5, 30],
+             "components": [trigger((w, 3, l)), {"type": "ParkingSpot", "fields": {"timer": path + "/Spot/Hold"}}],
+             "children": [{"name": "Hold", "components": [{"type": "CountdownTimer", "fields": {
+                 "duration": 3, "startAgainAfterEnd": False, "hideWhenStopped": True,
+                 "text": canvas + "/ParkingHold/Time", "textContainer": canvas + "/ParkingHold",
+                 "onCountdownEnd": [call("Parking Levels", "ParkingLevelsManager", "LevelWin")]}}]}]}]})
+        parking["components"][0]["fields"]["levels"].append(path)
         pspots.append("Parking Levels/%s/Start" % lvl)
     objects.append(parking)
     objects.append({"name": "Parking Teleporter", "template": "City/Gate", "position": [grid(4) + 3.5, 0, grid(3) + 75],
@@ -152,8 +178,11 @@ def main():
     cams = {"name": "Speed Cameras", "children": []}
     for k, (x, z, yaw) in enumerate([(0, grid(3) + 40, 0), (grid(5) + 40, 0, 90), (grid(16), grid(8) + 60, 0),
                                      (HALF + 1400, 0, 90), (grid(12), grid(12) + 40, 0)]):
-        cams["children"].append({"name": "Speed Camera %d" % k, "template": "City/SpeedCamera", "position": [x, 0, z],
-                                 "rotation": [0, yaw, 0]})
+        name = "Speed Camera %d" % k
+        cams["children"].append({"name": name, "template": "City/SpeedCamera", "position": [x, 0, z],
+                                 "rotation": [0, yaw, 0], "components": [
+                                     {"type": "SpeedCamera", "fields": {"SpeedText": "Speed Cameras/%s/SpeedText" % name,
+                                                                        "textCoins": canvas + "/SpeedCameraReward"}}]})
     objects.append(cams)
 
     # ---- event destinations ------------------------------------------------------------------
@@ -173,7 +202,21 @@ def main():
                 {"name": "Ring", "position": [0, 0.05, 0], "scale": [14, 0.04, 14], "static": True,
                  "components": [{"type": "MeshRenderer", "fields": {"mesh": "cylinder", "materials": ["City/RedGlass"]}}]},
                 {"name": "RaceMinimapIcon", "position": [0, 20, 0]}]})
+        if name == "Lap Race Destination":
+            dests["children"][-1]["components"].append({"type": "NavigationPoint"})
     objects.append(dests)
+    objects.append({"name": "Map", "template": "Map/MapPanel"})
+
+    # ---- the tutorial route ahead of its spawn point --------------------------------------------
+    # Off until the spawner starts a player on the tutorial point, so its steps never stop others.
+    tut = {"name": "Tutorial Route", "active": False, "children": []}
+    for k, dx in enumerate([60, 170, 300]):
+        tut["children"].append({"name": "Tutorial Step %d" % k, "position": [grid(0) + 75 + dx, 0, -HALF - 4],
+                                "components": [trigger((4, 4, 14), (0, 2, 0)),
+                                               {"type": "TutorialCheckpointTrigger", "fields": {
+                                                   "tutorialMaster": canvas + "/Tutorial", "actionType": 1,
+                                                   "tutorialPopupNumber": k}}]})
+    objects.append(tut)
 
     # ---- the driving screen ------------------------------------------------------------------
     rng = json.load(open(os.path.join(ROOT, "assets/scenes/DrivingRange.json")))
@@ -201,6 +244,35 @@ def main():
                       button("Race", "RACE", (-230, -190), (400, 120), "#2FA84FFF", []),
                       button("Cancel", "CANCEL", (230, -190), (400, 120), "#B03A3AFF", [])]},
     ]
+    hud_children += [
+        {"name": "DragCountdown", "active": False, "components": [rt((0, 160), (400, 220))],
+         "children": [label("Time", "3", (0, 0), (400, 220), 180, "#FFD040FF")]},
+        {"name": "RaceClock", "active": False, "components": [rt((0, -300), (900, 100), top),
+                                                               {"type": "Image", "fields": {"color": "#00000080", "raycastTarget": False}}],
+         "children": [label("Time", "0.0", (0, 0), (900, 100), 60)]},
+        {"name": "ParkingHold", "active": False, "components": [rt((0, 260), (500, 160))],
+         "children": [label("Time", "3", (0, 0), (500, 160), 120, "#60FF80FF")]},
+        dict(label("SpeedCameraReward", "+3000", (0, 260), (700, 160), 110, "#FFD040FF"), active=False,
+             components=[rt((0, 260), (700, 160)), text("+3000", 110, "#FFD040FF"), {"type": "CanvasGroup"}]),
+    ]
+    steps = ["Hold UP or W to drive, LEFT and RIGHT to steer.", "SPACE is the handbrake: it swings the tail round bends.",
+             "Coins, fuel stations and gates are all over town. Have fun!"]
+    tutorial = {"name": "Tutorial", "components": [rt((0, 0), (0, 0), (0, 0), (1, 1)),
+                                                  {"type": "TutorialUI", "fields": {
+                                                      "background": canvas + "/Tutorial/Background",
+                                                      "tutorialStepsUIs": [canvas + "/Tutorial/Step %d" % k for k in range(len(steps))]}},
+                                                  {"type": "TutorialMaster", "fields": {"tutorialUI": canvas + "/Tutorial"}}],
+                "children": [{"name": "Background", "active": False, "components": [
+                    rt((0, 0), (0, 0), (0, 0), (1, 1)), {"type": "Image", "fields": {"color": "#000000A0"}}]}]}
+    for k, t in enumerate(steps):
+        tutorial["children"].append({"name": "Step %d" % k, "active": False, "components": [
+            rt((0, 0), (1100, 520)), {"type": "Image", "fields": {"color": "#1E2533F2"}},
+            {"type": "TutorialUiPopup", "fields": {"closePopupButton": canvas + "/Tutorial/Step %d/ClosePopup" % k,
+                                                   "background": canvas + "/Tutorial/Background"}}],
+            "children": [label("Title", "STEP %d" % (k + 1), (0, 170), (1000, 110), 72),
+                         label("Text", t, (0, 20), (1000, 200), 44, "#D8DEE9FF"),
+                         button("ClosePopup", "GOT IT", (0, -170), (420, 120), "#2FA84FFF", [])]})
+    hud_children.append(tutorial)
     # The money label shows the profile's money.
     for c in hud_children:
         if c["name"] == "Money":
@@ -212,6 +284,7 @@ def main():
         {"type": "RepositionCar"},
         {"type": "SpawnSinglePlayer", "fields": {
             "selectableVehicles": CARS, "spawnPoints": spawns, "tutorialSpawnPoints": ["Spawn Points/Tutorial Spawn Point"],
+            "tutorialRoute": "Tutorial Route",
             "trafficComponent": "Traffic", "testDrivePanel": canvas + "/TestDrivePanel"}}],
         "children": hud_children})
 

@@ -67,6 +67,7 @@ void SpawnSinglePlayer::Spawn() {
   } else {
     point = tutorialSpawnPoints.empty() ? nullptr : tutorialSpawnPoints[0].Get();
     lastSpawnIndex_ = 0;
+    if (engine::Object* route = tutorialRoute.Get()) route->SetActive(true);
   }
   if (!point) {
     engine::Log::Error("SpawnSinglePlayer: the spawn point is missing");
@@ -131,6 +132,7 @@ void SpawnSinglePlayer::Describe(engine::Fields<SpawnSinglePlayer>& f) {
       .Field("selectedCarIndex", &SpawnSinglePlayer::selectedCarIndex)
       .Field("spawnPoints", &SpawnSinglePlayer::spawnPoints)
       .Field("tutorialSpawnPoints", &SpawnSinglePlayer::tutorialSpawnPoints)
+      .Field("tutorialRoute", &SpawnSinglePlayer::tutorialRoute)
       .Field("trafficComponent", &SpawnSinglePlayer::trafficComponent)
       .Field("testDrivePanel", &SpawnSinglePlayer::testDrivePanel)
       .Field("spawnedCar", &SpawnSinglePlayer::spawnedCar)

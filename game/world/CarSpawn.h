@@ -27,6 +27,7 @@ class SpawnSinglePlayer : public engine::Component {
   int32_t selectedCarIndex = 0;
   std::vector<engine::Ref<engine::Object>> spawnPoints;
   std::vector<engine::Ref<engine::Object>> tutorialSpawnPoints;
+  engine::Ref<engine::Object> tutorialRoute;  // switched on when a player starts on the tutorial point
   engine::Ref<platform::TrafficSystem> trafficComponent;
   engine::Ref<engine::Object> testDrivePanel;
   engine::Ref<engine::Object> spawnedCar;

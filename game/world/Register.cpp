@@ -3,7 +3,6 @@
 #include "engine/core/Reflect.h"
 #include "engine/core/Resources.h"
 #include "game/map/NavigatorPlayer.h"
-#include "game/net/OnlineRoomManager.h"
 #include "game/world/CarSpawn.h"
 #include "game/world/CityHud.h"
 #include "game/world/EventDestinations.h"
@@ -43,7 +42,6 @@ void RegisterWorld() {
   engine::RegisterComponent<MyVirtualCursor>("MyVirtualCursor");
   engine::RegisterComponent<MoneyLabel>("MoneyLabel");
   engine::RegisterComponent<NavigatorPlayer>("NavigatorPlayer");
-  engine::RegisterComponent<OnlineRoomManager>("OnlineRoomManager");
   engine::Resources::AddLoader<DestinationPointObj>(&DestinationPointObj::Load);
   RegisterCityContent();
 }
