@@ -166,12 +166,19 @@ void Assemble(engine::Scene& s) {
   }
   const size_t selected = size_t(std::clamp<int32_t>(ProfileStore::ReadInt("selected_car_id"), 0, int32_t(catalogue.size()) - 1));
   const engine::Quat heading = engine::AngleAxis(Yaw(start.dir), engine::kUp);
-  Object* car = catalogue[selected]->Build(s, nullptr);
+  // The range is never online: the cars leave their room stream behind (it would also rename
+  // them after their view numbers).
+  auto offline = [](Object* o) {
+    for (auto& c : o->components())
+      if (c->IsAlive() && c->typeInfo() && c->typeInfo()->name == "NetworkedCarSync") engine::Destroy(c.get());
+    return o;
+  };
+  Object* car = offline(catalogue[selected]->Build(s, nullptr));
   car->SetName("Player Car");
   car->SetTag("Player");
   car->transform().SetPositionAndRotation(start.at + Vec3(0, 0.05f, 0) - start.dir * 6.0f, heading);
 
-  Object* aiCar = catalogue[(selected + 1) % catalogue.size()]->Build(s, nullptr);
+  Object* aiCar = offline(catalogue[(selected + 1) % catalogue.size()]->Build(s, nullptr));
   aiCar->SetName("AI Car");
   aiCar->transform().SetPositionAndRotation(start.at + Vec3(0, 0.05f, 0) + start.dir * 12.0f, heading);
   // The opponent drives its wheels itself: its controller and engine sound stay off.

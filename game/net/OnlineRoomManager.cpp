@@ -32,6 +32,12 @@ void OnlineRoomManager::OnStart() {
   c.Disconnected.Subscribe(*this, [self](std::string why) {
     if (self->online_) self->FallBack("the connection closed: " + why);
   });
+  // A player who cannot go online (the tutorial not done, or playing alone) gets the car at once:
+  // the probe would only delay the same outcome, and nothing needs to leave the machine.
+  if (!ProfileStore::Contains("tutorial_ended") || ProfileStore::ReadText("game_mode") != "multi") {
+    StartDecision(false);
+    return;
+  }
   StartSequence(checkInternetConnection([self](bool ok) { self->StartDecision(ok); }));
 }
 

@@ -22,6 +22,7 @@
 #include "game/world/Teleporters.h"
 #include "platform/vehicle/ChaseCamera.h"
 #include "platform/vehicle/Odometer.h"
+#include "platform/online/NetworkObject.h"
 #include "tests/world/WorldFixture.h"
 
 namespace worldtest {
@@ -89,7 +90,11 @@ TEST_F(Components, TheSpawnerPicksTheCarTheProfileSays) {
     EXPECT_EQ(s->testDrivePanel->activeSelf(), c.panel);
     s->Spawn();
     ASSERT_TRUE(s->spawnedCar);
-    EXPECT_EQ(s->spawnedCar->name(), game::content::GarageCarNames()[size_t(c.wantCar)] + "(Clone)");
+    // Every car is renamed after its view number on awake, so names are unique in a room.
+    auto* net = s->spawnedCar->GetComponent<platform::NetworkObject>();
+    ASSERT_TRUE(net);
+    EXPECT_EQ(s->spawnedCar->name(),
+              game::content::GarageCarNames()[size_t(c.wantCar)] + "(Clone)" + std::to_string(net->viewID()));
     Object* point = c.tutorialEnded ? s->spawnPoints[size_t(s->lastSpawnIndex())].Get() : s->tutorialSpawnPoints[0].Get();
     EXPECT_TRUE(Near(s->spawnedCar->transform().position(), point->transform().position() + engine::kUp));
     EXPECT_TRUE(Near(s->spawnedCar->transform().forward(), point->transform().forward()));
