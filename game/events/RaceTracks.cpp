@@ -414,7 +414,7 @@ void AssembleCircuit(engine::Scene& s) {
     if (auto* driver = ai->GetComponent<AIControllerByOrvo>()) driver->currentWayPoint = int32_t(std::ceil(a.s / kWaypointSpacing));
   // The camera at the finish: high on the main stand, looking at the line.
   const Station& stand = line.At(finish + 10);
-  Vec3 eye = stand.at - stand.right * 16.0f + Vec3(0, 11, 0);
+  Vec3 eye = stand.at - stand.right * 12.0f + Vec3(0, 10, 0);
   Place(s, "endRaceCamera", eye, Look(eye, fin.at), kCircuit);
   // The intro: over the circuit, along the grid, in front of the cars, then behind the player.
   Vec3 gridMid = (p.at + a.at) * 0.5f;
