@@ -8,6 +8,7 @@
 #include "game/events/SpeedCamera.h"
 #include "game/events/AbstractRaceManager.h"
 #include "game/events/LapRace.h"
+#include "game/events/RaceTracks.h"
 #include "game/events/TimeAttack.h"
 #include "game/events/Tutorial.h"
 
@@ -34,5 +35,6 @@ void RegisterEvents() {
   engine::RegisterComponent<LevelWinPopup>("LevelWinPopup");
   engine::RegisterComponent<SpeedCamera>("SpeedCamera");
   RegisterDrivingRange();
+  RegisterRaceTracks();
 }
 }  // namespace game
