@@ -4,6 +4,9 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -88,6 +91,8 @@ int main(int argc, char** argv) {
   app.add_option("--room-players", roomPlayers, "Largest room, and the size of a room that asks for 0")->check(CLI::Range(1, 64));
   app.add_option("--peer-timeout-ms", timeout, "A silent client is dropped after this")->check(CLI::Range(1000, 600000));
   app.add_option("--malformed-limit", malformed, "Malformed messages in 10 s that disconnect a client")->check(CLI::Range(0, 100000));
+  bool dieWithParent = false;
+  app.add_flag("--die-with-parent", dieWithParent, "Stop when the process that started it ends (tests, bots)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -112,6 +117,13 @@ int main(int argc, char** argv) {
 
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGINT, OnSignal);
+  if (dieWithParent) {
+    // A test that dies before it stops its server must not leave one running (and holding the
+    // test runner's output open); the parent may already be gone by now.
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent || parent == 1) return 0;
+  }
   platform::RoomsServer server(c);
   if (!server.Start(&error)) {
     std::fprintf(stderr, "roomsd: %s\n", error.c_str());

@@ -35,7 +35,7 @@ void OnlineRoomManager::OnStart() {
   // A player who cannot go online (the tutorial not done, or playing alone) gets the car at once:
   // the probe would only delay the same outcome, and nothing needs to leave the machine.
   if (!ProfileStore::Contains("tutorial_ended") || ProfileStore::ReadText("game_mode") != "multi") {
-    StartDecision(false);
+    StartSequence(PlayAlone());
     return;
   }
   StartSequence(checkInternetConnection([self](bool ok) { self->StartDecision(ok); }));
@@ -59,6 +59,11 @@ engine::Sequence OnlineRoomManager::checkInternetConnection(std::function<void(b
     c.ConnectedToMaster.Unsubscribe(ok);
   }
   action(reached);
+}
+
+engine::Sequence OnlineRoomManager::PlayAlone() {
+  co_await engine::NextFrame();
+  StartDecision(false);
 }
 
 void OnlineRoomManager::StartDecision(bool isConnected) {

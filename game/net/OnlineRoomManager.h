@@ -25,6 +25,8 @@ class OnlineRoomManager : public engine::Component {
 
   void OnStart() override;
   engine::Sequence checkInternetConnection(std::function<void(bool)> action);
+  // The alone path a frame after start, once every component of the scene has read its start.
+  engine::Sequence PlayAlone();
   void StartDecision(bool isConnected);
   void ConnectToServer();
   void OnConnectedToMaster();

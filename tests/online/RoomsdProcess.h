@@ -20,7 +20,8 @@ class RoomsdProcess {
   explicit RoomsdProcess(std::vector<std::string> extra = {}) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    std::vector<std::string> args = {DRIVE_BINARY_DIR "/apps/roomsd", "--address", "127.0.0.1", "--port", "0"};
+    std::vector<std::string> args = {DRIVE_BINARY_DIR "/apps/roomsd", "--address", "127.0.0.1", "--port", "0",
+                                     "--die-with-parent"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -28,6 +29,7 @@ class RoomsdProcess {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 2);  // never the test runner's own output
     posix_spawn_file_actions_addclose(&fa, fds[0]);
     if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);

@@ -29,7 +29,7 @@ TEST_F(WorldTest, TheCityIsATownWithTheReturningPlayersCarInIt) {
   ASSERT_NE(Spawner(), nullptr);
   engine::Object* car = Spawner()->spawnedCar.Get();
   ASSERT_NE(car, nullptr);
-  EXPECT_EQ(car->name(), "Car01_Pico(Clone)");
+  EXPECT_EQ(car->name(), "Car01_Pico(Clone)0") << "renamed after its view number, 0 outside a room";
   EXPECT_EQ(ProfileStore::ReadText("game_mode"), "single");
   auto* traffic = engine::Find("Traffic")->GetComponent<platform::TrafficSystem>();
   EXPECT_TRUE(traffic->running());

@@ -114,7 +114,7 @@ TEST_F(Components, AnUnknownCarFallsBackToCarZeroAndABlockedPointToTheNext) {
   game::SeedWorldRandom(1);
   s->Spawn();
   ASSERT_TRUE(s->spawnedCar);
-  EXPECT_EQ(s->spawnedCar->name(), "Car01_Pico(Clone)");
+  EXPECT_EQ(s->spawnedCar->name(), "Car01_Pico(Clone)0");
   EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error, "there is no car 42"));
   EXPECT_EQ(s->lastSpawnIndex(), 1);
 }
