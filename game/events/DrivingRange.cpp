@@ -25,6 +25,12 @@
 
 namespace game {
 
+void KeepOffline(engine::Object& car) {
+  for (auto& c : car.components())
+    if (c->IsAlive() && c->typeInfo() && c->typeInfo()->name == "NetworkedCarSync") engine::Destroy(c.get());
+}
+
+
 namespace {
 
 using engine::Color;
@@ -166,11 +172,8 @@ void Assemble(engine::Scene& s) {
   }
   const size_t selected = size_t(std::clamp<int32_t>(ProfileStore::ReadInt("selected_car_id"), 0, int32_t(catalogue.size()) - 1));
   const engine::Quat heading = engine::AngleAxis(Yaw(start.dir), engine::kUp);
-  // The range is never online: the cars leave their room stream behind (it would also rename
-  // them after their view numbers).
   auto offline = [](Object* o) {
-    for (auto& c : o->components())
-      if (c->IsAlive() && c->typeInfo() && c->typeInfo()->name == "NetworkedCarSync") engine::Destroy(c.get());
+    KeepOffline(*o);
     return o;
   };
   Object* car = offline(catalogue[selected]->Build(s, nullptr));

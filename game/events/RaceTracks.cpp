@@ -1,5 +1,7 @@
 #include "game/events/RaceTracks.h"
 
+#include "game/events/DrivingRange.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -410,6 +412,7 @@ void AssembleCircuit(engine::Scene& s) {
   Place(s, "Spawn Points/Grid 1", p.at + p.right * -3.0f, Heading(p.dir), kCircuit);
   Place(s, "AICar", a.at + a.right * 3.0f + Vec3(0, 0.05f, 0), Heading(a.dir), kCircuit);
   // The opponent drives first to the waypoint ahead of its slot, not back to the first one.
+  if (Object* ai = Need(s, "AICar", kCircuit)) KeepOffline(*ai);
   if (Object* ai = Need(s, "AICar", kCircuit))
     if (auto* driver = ai->GetComponent<AIControllerByOrvo>()) driver->currentWayPoint = int32_t(std::ceil(a.s / kWaypointSpacing));
   // The camera at the finish: high on the main stand, looking at the line.

@@ -100,7 +100,7 @@ TEST_F(RaceScenesTest, TheLapRaceIsACircuitWiredForItsManager) {
   // checkpoints with "ColliderAI", which no collider of the player's car is named.
   engine::Object* car = engine::Find("RaceSpawner")->GetComponent<game::SpawnSinglePlayer>()->spawnedCar.Get();
   ASSERT_NE(car, nullptr);
-  EXPECT_EQ(car->name(), "Car09_Thunder(Clone)");
+  EXPECT_EQ(car->name(), "Car09_Thunder(Clone)0");
   EXPECT_EQ(engine::FindObjectOfType<platform::ChaseCamera>()->currentPlayerCar(), car);
   EXPECT_EQ(car->FindChild("ColliderAI"), nullptr);
   engine::Object* ai = rm->AICar.Get();

@@ -22,24 +22,24 @@ using game::OnlineRoomManager;
 using game::ProfileStore;
 namespace wire = platform::wire;
 
-// Stands in for the city's spawner, under its registered name when the city has not given one.
-class SpawnProbe : public engine::Component {
- public:
-  int spawns = 0;
+// Watches the city's spawner: on a canvas with no spawn points, its Spawn logs one error line
+// and places nothing, so each such line is one call. The room state is read as the call is seen.
+struct SpawnProbe {
+  uint64_t mark = engine::Log::Written();
   bool inRoomAtSpawn = false;
-  void Spawn() {
-    ++spawns;
-    inRoomAtSpawn = platform::RoomsClient::Get().inRoom();
+  int seen = 0;
+  int Count() {
+    int n = 0;
+    for (const auto& line : engine::Log::CapturedSince(mark))
+      if (line.text.find("SpawnSinglePlayer: no spawn points") != std::string::npos) ++n;
+    if (n > seen && seen == 0) inRoomAtSpawn = platform::RoomsClient::Get().inRoom();
+    seen = n;
+    return n;
   }
-  static void Describe(engine::Fields<SpawnProbe>& f) { f.Operation("Spawn", &SpawnProbe::Spawn); }
 };
 
 class RoomManager : public testsupport::GameTest {
  protected:
-  void Register() override {
-    GameTest::Register();
-    if (!engine::ComponentRegistry::Find("SpawnSinglePlayer")) engine::RegisterComponent<SpawnProbe>("SpawnSinglePlayer");
-  }
   void Start(bool tutorialEnded, const std::string& mode, uint16_t port) {
     if (tutorialEnded) ProfileStore::WriteInt("tutorial_ended", 1);
     ProfileStore::WriteText("game_mode", mode);
@@ -48,7 +48,8 @@ class RoomManager : public testsupport::GameTest {
     c.settings.port = port;
     c.settings.connectTimeoutSeconds = 1;
     engine::Object* canvas = scene().CreateObject("DriveCanvas Online");
-    probe = static_cast<SpawnProbe*>(canvas->AddComponentByName("SpawnSinglePlayer"));
+    spawner = canvas->AddComponentByName("SpawnSinglePlayer");
+    probe = std::make_unique<SpawnProbe>();
     manager = scene().CreateObject("OnlineRoomManager")->AddComponent<OnlineRoomManager>();
     manager->onlineTimeout = 3;
   }
@@ -62,7 +63,8 @@ class RoomManager : public testsupport::GameTest {
     return true;
   }
   testsupport::RoomsdProcess server;
-  SpawnProbe* probe = nullptr;
+  std::unique_ptr<SpawnProbe> probe;
+  engine::Component* spawner = nullptr;
   OnlineRoomManager* manager = nullptr;
 };
 
@@ -78,14 +80,14 @@ TEST_F(RoomManager, PlaysAloneUnlessTheTutorialIsDoneTheModeIsMultiAndTheServerA
     uint16_t port = local.port();
     if (!c.serverUp) local.Stop();
     Start(c.tutorial, c.mode, port);
-    ASSERT_TRUE(Frames([&] { return probe->spawns > 0; }));
+    ASSERT_TRUE(Frames([&] { return probe->Count() > 0; }));
     RunFrames(30);
-    EXPECT_EQ(probe->spawns, 1);
+    EXPECT_EQ(probe->Count(), 1);
     EXPECT_FALSE(probe->inRoomAtSpawn);
     EXPECT_EQ(ProfileStore::ReadText("game_mode"), "single");
     EXPECT_EQ(platform::RoomsClient::Get().state(), platform::ClientState::Disconnected);
     EXPECT_FALSE(platform::RoomsClient::Get().offlineMode()) << "disconnect turns offline mode off again";
-    engine::Destroy(&probe->object());
+    engine::Destroy(&spawner->object());
     engine::Destroy(&manager->object());
     RunFrames(1);
   }
@@ -93,7 +95,7 @@ TEST_F(RoomManager, PlaysAloneUnlessTheTutorialIsDoneTheModeIsMultiAndTheServerA
 
 TEST_F(RoomManager, GoesOnlineIntoAFourDigitRoomThatTheNextPlayerJoins) {
   Start(true, "multi", server.port());
-  ASSERT_TRUE(Frames([&] { return probe->spawns > 0; }));
+  ASSERT_TRUE(Frames([&] { return probe->Count() > 0; }));
   ASSERT_TRUE(probe->inRoomAtSpawn);
   auto& c = platform::RoomsClient::Get();
   int n = std::stoi(c.roomName());
@@ -113,7 +115,7 @@ TEST_F(RoomManager, GoesOnlineIntoAFourDigitRoomThatTheNextPlayerJoins) {
   EXPECT_TRUE(aliceNamed);
   ASSERT_TRUE(Frames([&] { return c.players().size() == 2; }));
   RunFrames(30);
-  EXPECT_EQ(probe->spawns, 1);
+  EXPECT_EQ(probe->Count(), 1);
 }
 
 TEST_F(RoomManager, FallsBackToPlayingAloneWhenNoRoomCanBeMade) {
@@ -125,12 +127,12 @@ TEST_F(RoomManager, FallsBackToPlayingAloneWhenNoRoomCanBeMade) {
   holder.Send(wire::CreateRoom{"1111", closed});
   ASSERT_TRUE(holder.WaitFor([&] { return holder.self() != 0; }));
   Start(true, "multi", full.port());
-  ASSERT_TRUE(Frames([&] { return probe->spawns > 0; }));
+  ASSERT_TRUE(Frames([&] { return probe->Count() > 0; }));
   EXPECT_FALSE(probe->inRoomAtSpawn);
   EXPECT_EQ(ProfileStore::ReadText("game_mode"), "single");
   EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error, "Online play failed (creating a room failed"));
   RunFrames(30);
-  EXPECT_EQ(probe->spawns, 1);
+  EXPECT_EQ(probe->Count(), 1);
 }
 
 }  // namespace
