@@ -7,18 +7,18 @@ namespace platform {
 
 using engine::Vec3;
 
-bool RequestShift(GearboxState& g, const GearboxSpec& spec, int by) {
-  const int count = spec.ratios ? int(spec.ratios->size()) : 0;
+bool RequestShift(GearboxState& g, const GearboxSpec& box, int by) {
+  const int count = box.ratios ? int(box.ratios->size()) : 0;
   const int to = g.currentGear + by;
   if (g.changingGear || to < 0 || to >= count || to == g.currentGear) return false;
   g.changingGear = true;
   g.pendingGear = to;
-  g.shiftTimer = spec.shiftDelay;
+  g.shiftTimer = box.shiftDelay;
   return true;
 }
 
-float GearboxStep(GearboxState& g, const GearboxSpec& spec, bool forward, float roadRPM, float gas, float dt) {
-  const int count = spec.ratios ? int(spec.ratios->size()) : 0;
+float GearboxStep(GearboxState& g, const GearboxSpec& box, bool forward, float roadRPM, float gas, float dt) {
+  const int count = box.ratios ? int(box.ratios->size()) : 0;
   g.sinceShift += dt;
   if (g.changingGear) {
     g.shiftTimer -= dt;
@@ -28,15 +28,15 @@ float GearboxStep(GearboxState& g, const GearboxSpec& spec, bool forward, float 
     g.sinceShift = 0;
     return 0;
   }
-  if (spec.semiAutomatic || !forward || count == 0) return 0;
-  if (g.sinceShift < spec.settle) return 0;
-  const std::vector<float>& r = *spec.ratios;
-  if (g.currentGear < count - 1 && roadRPM > spec.shiftUpRPM && gas > 0.1f) {
-    RequestShift(g, spec, 1);
-  } else if (g.currentGear > 0 && roadRPM < spec.shiftDownRPM) {
+  if (box.semiAutomatic || !forward || count == 0) return 0;
+  if (g.sinceShift < box.settle) return 0;
+  const std::vector<float>& r = *box.ratios;
+  if (g.currentGear < count - 1 && roadRPM > box.shiftUpRPM && gas > 0.1f) {
+    RequestShift(g, box, 1);
+  } else if (g.currentGear > 0 && roadRPM < box.shiftDownRPM) {
     // Only when the lower gear would not throw the engine straight past the shift-up point.
     float after = roadRPM * r[size_t(g.currentGear - 1)] / r[size_t(g.currentGear)];
-    if (after < spec.shiftUpRPM - 400) RequestShift(g, spec, -1);
+    if (after < box.shiftUpRPM - 400) RequestShift(g, box, -1);
   }
   return g.changingGear ? 1.0f : 0.0f;
 }

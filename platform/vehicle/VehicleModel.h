@@ -36,10 +36,10 @@ struct GearboxState {
 };
 
 // Starts a shift one gear up or down; false when there is no such gear or a shift is on.
-bool RequestShift(GearboxState& g, const GearboxSpec& spec, int by);
+bool RequestShift(GearboxState& g, const GearboxSpec& box, int by);
 // One step of the gearbox at the engine speed the road gives in the current gear; returns the
 // clutch (1 while a shift is on). Automatic shifts follow the road, not a spinning wheel.
-float GearboxStep(GearboxState& g, const GearboxSpec& spec, bool forward, float roadRPM, float gas, float dt);
+float GearboxStep(GearboxState& g, const GearboxSpec& box, bool forward, float roadRPM, float gas, float dt);
 
 struct EngineSpec {
   float torque = 260;  // N m at the peak

@@ -144,7 +144,9 @@ TEST_P(HeldTest, ACarHeldBehindAParkedPlayerGetsPastOrIsMovedAway) {
   }
   EXPECT_TRUE(passed) << "still held behind the player";
   EXPECT_GT(car.transform().up().y, 0.9f);
-  if (GetParam().inView) EXPECT_GT(glm::dot(car.transform().position() - stop, laneA[6]->transform().position() - stop), 0) << "went round him";
+  if (GetParam().inView) {
+    EXPECT_GT(glm::dot(car.transform().position() - stop, laneA[6]->transform().position() - stop), 0) << "went round him";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Held, HeldTest, ::testing::Values(HeldCase{"InView", true}, HeldCase{"OutOfView", false}),
