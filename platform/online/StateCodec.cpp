@@ -175,8 +175,11 @@ bool DecodeBody(Reader& r, bool whole, const Frame* base, Frame& out) {
   for (int s = 0, at = 0; s < out.slots; at += IntsOf(out.kinds[s]), ++s)
     if (mask[s / 8] & (1 << (s % 8)))
       for (int k = 0; k < IntsOf(out.kinds[s]); ++k) {
-        int64_t v = int64_t(out.q[at + k]) + r.Zigzag();
-        if (r.bad || v < INT32_MIN || v > INT32_MAX) return false;
+        const int64_t delta = r.Zigzag();
+        int64_t v = 0;
+        // A hostile delta may overflow even 64 bits: refused, never wrapped.
+        if (r.bad || __builtin_add_overflow(int64_t(out.q[at + k]), delta, &v) || v < INT32_MIN || v > INT32_MAX)
+          return false;
         out.q[at + k] = int32_t(v);
       }
   // Mask bits past the last slot are not ours to set.
