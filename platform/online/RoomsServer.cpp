@@ -589,9 +589,9 @@ void RoomsServer::Poll(int waitMs) {
   auto& m = *impl_;
   // Wait for traffic on any listener without ENet's walk over every peer, then let a pass's
   // worth gather: each ENet service or flush call walks all of a host's peer slots, so passes
-  // are paced at most one a millisecond, a host is serviced only when its socket has something
-  // (or every few milliseconds, for ENet's resends and time-outs), and a room's states of that
-  // millisecond go out in one datagram a receiver.
+  // are paced at most one every kPassMs, a host is serviced only when its socket has something
+  // (or every kIdleServiceMs, for ENet's resends and time-outs), and a room's states of one pass
+  // go out in one datagram a receiver. 2 ms leaves most of a 5 ms latency budget to the network.
   std::vector<pollfd>& fds = m.pollFds;
   fds.resize(m.hosts.size());
   for (size_t i = 0; i < m.hosts.size(); ++i) fds[i] = {int(m.hosts[i]->socket), POLLIN, 0};
