@@ -1,12 +1,15 @@
 #include "platform/online/RoomRegistry.h"
 
+#include <hiredis/async.h>
 #include <hiredis/hiredis.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
@@ -246,7 +249,9 @@ class Connection {
         if (r) error_ = r->type == REDIS_REPLY_ERROR ? std::string(r->str, r->len) : "SCRIPT LOAD gave no digest";
         return false;
       }
-      shas_[i] = std::string(r->str, r->len);
+      // A digest of fixed text: the same on every load, so only the first is kept (the join
+      // path on the server's thread reads them).
+      if (shas_[i].empty()) shas_[i] = std::string(r->str, r->len);
     }
     return true;
   }
@@ -321,6 +326,108 @@ class Connection {
   std::string error_;
 };
 
+
+// The join path's connection: non-blocking, driven by the server's own pass (its socket is
+// waited on with the server's), so a join costs no thread hand-off and the loop never waits
+// for Redis. A call that takes longer than the time-out drops the connection: its joins are
+// answered as failed, and the next join after a short pause connects again.
+class AsyncConnection {
+ public:
+  using Done = std::function<void(const redisReply*)>;  // null: no answer (failed or timed out)
+  AsyncConnection(std::string host, int port, int timeoutMs) : host_(std::move(host)), port_(port), timeoutMs_(timeoutMs) {}
+  ~AsyncConnection() { Drop(); }
+  const std::string& error() const { return error_; }
+
+  bool Send(const std::vector<std::string>& args, Done done) {
+    if (!Connect()) return false;
+    std::vector<const char*> argv;
+    std::vector<size_t> lens;
+    for (auto& a : args) argv.push_back(a.data()), lens.push_back(a.size());
+    if (redisAsyncCommandArgv(ac_, &AsyncConnection::OnReply, this, int(argv.size()), argv.data(), lens.data()) != REDIS_OK) {
+      error_ = "cannot queue a call";
+      return false;
+    }
+    pending_.push_back({std::move(done), Clock::now()});
+    if (connected_) redisAsyncHandleWrite(ac_);  // out now, not at the next pass
+    return true;
+  }
+  int Fd(short* events) const {
+    if (!ac_) return -1;
+    *events = short((wantRead_ ? POLLIN : 0) | (wantWrite_ ? POLLOUT : 0));
+    return ac_->c.fd;
+  }
+  void Polled(short revents) {
+    if (ac_ && (revents & (POLLIN | POLLERR | POLLHUP))) redisAsyncHandleRead(ac_);
+    if (ac_ && (revents & POLLOUT)) redisAsyncHandleWrite(ac_);
+    if (ac_ && !pending_.empty() && Clock::now() - pending_.front().since > std::chrono::milliseconds(timeoutMs_)) {
+      error_ = "no answer in " + std::to_string(timeoutMs_) + " ms";
+      Drop();
+    }
+  }
+
+ private:
+  struct Pending {
+    Done done;
+    Clock::time_point since;
+  };
+  bool Connect() {
+    if (ac_) return true;
+    if (Clock::now() < retryAt_) return false;
+    retryAt_ = Clock::now() + std::chrono::milliseconds(500);
+    ac_ = redisAsyncConnect(host_.c_str(), port_);
+    if (!ac_ || ac_->err) {
+      error_ = ac_ ? ac_->errstr : "cannot connect";
+      if (ac_) redisAsyncFree(ac_);
+      ac_ = nullptr;
+      return false;
+    }
+    connected_ = false, wantRead_ = wantWrite_ = false;
+    ac_->data = this;
+    ac_->ev.data = this;
+    ac_->ev.addRead = [](void* p) { static_cast<AsyncConnection*>(p)->wantRead_ = true; };
+    ac_->ev.delRead = [](void* p) { static_cast<AsyncConnection*>(p)->wantRead_ = false; };
+    ac_->ev.addWrite = [](void* p) { static_cast<AsyncConnection*>(p)->wantWrite_ = true; };
+    ac_->ev.delWrite = [](void* p) { static_cast<AsyncConnection*>(p)->wantWrite_ = false; };
+    ac_->ev.cleanup = nullptr;
+    redisAsyncSetConnectCallback(ac_, [](const redisAsyncContext* c, int status) {
+      auto* self = static_cast<AsyncConnection*>(c->data);
+      self->connected_ = status == REDIS_OK;
+      // A failed connect: hiredis frees the context right after this, without the disconnect call.
+      if (status != REDIS_OK) self->error_ = c->errstr ? c->errstr : "cannot connect", self->ac_ = nullptr;
+    });
+    redisAsyncSetDisconnectCallback(ac_, [](const redisAsyncContext* c, int) {
+      // hiredis frees the context after this; every pending call has had its null answer.
+      auto* self = static_cast<AsyncConnection*>(c->data);
+      if (c->errstr) self->error_ = c->errstr;
+      self->ac_ = nullptr, self->connected_ = false;
+    });
+    // A connect still under way waits for writability.
+    wantWrite_ = true;
+    return true;
+  }
+  static void OnReply(redisAsyncContext*, void* reply, void* self) {
+    auto* me = static_cast<AsyncConnection*>(self);
+    if (me->pending_.empty()) return;
+    Pending p = std::move(me->pending_.front());
+    me->pending_.pop_front();
+    p.done(static_cast<const redisReply*>(reply));
+  }
+  void Drop() {
+    if (!ac_) return;
+    redisAsyncContext* c = ac_;
+    redisAsyncFree(c);  // answers every pending call with null, then the disconnect callback
+    ac_ = nullptr, connected_ = false;
+    pending_.clear();
+  }
+  std::string host_;
+  int port_, timeoutMs_;
+  redisAsyncContext* ac_ = nullptr;
+  bool connected_ = false, wantRead_ = false, wantWrite_ = false;
+  std::deque<Pending> pending_;
+  Clock::time_point retryAt_{};
+  std::string error_;
+};
+
 std::string Sized(const std::string& s) { return std::to_string(s.size()) + ":" + s; }
 
 // A property value as the registry compares it: numbers by value (4 and 4.0 are one), flags,
@@ -365,18 +472,8 @@ struct RoomRegistry::Impl {
   std::string host;
   int port = 0;
   std::string shas[kScripts];
-  std::unique_ptr<Connection> fast, slow;
-
-  // Joins to answer (fast thread).
-  struct Job {
-    uint64_t ticket;
-    bool claim;  // a reserved join; else a random join
-    std::string version, room, token;
-    wire::JoinRandom request;
-  };
-  std::mutex jobsMutex;
-  std::condition_variable jobsCv;
-  std::deque<Job> jobs;
+  std::unique_ptr<AsyncConnection> fast;  // the joins', on the server's thread
+  std::unique_ptr<Connection> slow;       // the node's and its rooms', on the registry's thread
 
   // Rooms to tell (slow thread).
   std::mutex roomsMutex;
@@ -386,7 +483,7 @@ struct RoomRegistry::Impl {
   bool resyncAll = false;
 
   std::atomic<bool> stop{false};
-  std::thread fastThread, slowThread;
+  std::thread slowThread;
   std::atomic<bool> failing{false};
 
   Impl(RoomRegistryConfig c, RoomsServer& s) : cfg(std::move(c)), server(s) {}
@@ -414,48 +511,25 @@ struct RoomRegistry::Impl {
     return buf;
   }
 
-  // ---- the fast thread: random and reserved joins ----
-  RoomsServer::Verdict Decide(Job& j) {
+  // ---- the joins, on the server's thread ----
+  static std::string Text(const redisReply* r) { return std::string(r->str, r->len); }
+
+  RoomsServer::Verdict Matched(const redisReply* r, const std::string& token) {
     using V = RoomsServer::Verdict;
-    V v;
-    if (j.claim) {
-      Reply r = fast->Eval(kClaimScript, {cfg.prefix, RoomId(j.version, j.room), j.token, std::to_string(cfg.claimMs)});
-      if (!r) {
-        Trouble("checking a reservation", fast->error());
-        return {V::Refuse, "", "", "", "the registry cannot check the reservation"};
-      }
-      Fine();
-      if (r->type == REDIS_REPLY_INTEGER && r->integer == 1) return {V::JoinHere, j.room, "", j.token, ""};
-      ++stats.refused;
-      return {V::Refuse, "", "", "", "the reservation is unknown or expired"};
-    }
-    std::vector<std::string> args = {cfg.prefix, "", NewToken(), std::to_string(cfg.reservationMs),
-                                     std::to_string(j.request.expectedMaxPlayers), cfg.publicAddress};
-    if (j.request.filter.empty())
-      args[1] = OpenSet(j.version);
-    else {
-      auto first = j.request.filter.begin();
-      args[1] = OpenSet(j.version, first->first, Canonical(first->second));
-      for (auto it = std::next(first); it != j.request.filter.end(); ++it) {
-        args.push_back("p:" + it->first);
-        args.push_back(Canonical(it->second));
-      }
-    }
-    Reply r = fast->Eval(kMatchScript, args);
     if (!r || r->type != REDIS_REPLY_ARRAY || r->elements < 2 || r->element[0]->type != REDIS_REPLY_INTEGER ||
         r->element[1]->type != REDIS_REPLY_STRING) {
-      Trouble("matching", r ? "an answer of the wrong shape" : fast->error());
+      Trouble("matching", !r ? fast->error() : r->type == REDIS_REPLY_ERROR ? Text(r) : "an answer of the wrong shape");
       ++stats.fallbacks;
-      return v;  // MatchHere: this node alone
+      return {};  // MatchHere: this node alone
     }
     Fine();
-    std::string node(r->element[1]->str, r->element[1]->len);
+    std::string node = Text(r->element[1]);
     if (r->element[0]->integer == 1 && r->elements >= 3 && r->element[2]->type == REDIS_REPLY_STRING) {
-      std::string room(r->element[2]->str, r->element[2]->len);
+      std::string room = Text(r->element[2]);
       ++stats.matched;
-      if (node == cfg.publicAddress) return {V::JoinHere, room, "", args[2], ""};
+      if (node == cfg.publicAddress) return {V::JoinHere, room, "", token, ""};
       ++stats.redirected;
-      return {V::Redirect, room, node, args[2], ""};
+      return {V::Redirect, room, node, token, ""};
     }
     ++stats.created;
     if (node == cfg.publicAddress) return {V::CreateHere, "", "", "", ""};
@@ -463,18 +537,21 @@ struct RoomRegistry::Impl {
     return {V::Redirect, "", node, "", ""};
   }
 
-  void FastLoop() {
-    while (true) {
-      Job j;
-      {
-        std::unique_lock lock(jobsMutex);
-        jobsCv.wait(lock, [&] { return stop.load() || !jobs.empty(); });
-        if (stop) return;
-        j = std::move(jobs.front());
-        jobs.pop_front();
-      }
-      server.Answer(j.ticket, Decide(j));
+  RoomsServer::Verdict Claimed(const redisReply* r, const std::string& room, const std::string& token) {
+    using V = RoomsServer::Verdict;
+    if (!r || r->type == REDIS_REPLY_ERROR) {
+      Trouble("checking a reservation", r ? Text(r) : fast->error());
+      return {V::Refuse, "", "", "", "the registry cannot check the reservation"};
     }
+    Fine();
+    if (r->type == REDIS_REPLY_INTEGER && r->integer == 1) return {V::JoinHere, room, "", token, ""};
+    ++stats.refused;
+    return {V::Refuse, "", "", "", "the reservation is unknown or expired"};
+  }
+
+  std::vector<std::string> Eval(Script s, std::vector<std::string> args) {
+    args.insert(args.begin(), {"EVALSHA", shas[s], "0"});
+    return args;
   }
 
   // ---- the slow thread: the node's refresh and its rooms ----
@@ -579,14 +656,13 @@ RoomRegistry::RoomRegistry(RoomRegistryConfig config, RoomsServer& server) : imp
 RoomRegistry::~RoomRegistry() {
   auto& m = *impl_;
   {
-    // Under both locks, so that neither thread misses the wake-up between its test and its wait.
-    std::scoped_lock lock(m.jobsMutex, m.roomsMutex);
+    // Under the lock, so that the thread cannot miss the wake-up between its test and its wait.
+    std::lock_guard lock(m.roomsMutex);
     m.stop = true;
   }
-  m.jobsCv.notify_all();
   m.roomsCv.notify_all();
-  if (m.fastThread.joinable()) m.fastThread.join();
   if (m.slowThread.joinable()) m.slowThread.join();
+  m.fast.reset();
   if (m.slow) {
     if (m.slow->Eval(kLeaveScript, {m.cfg.prefix, m.cfg.publicAddress}))
       engine::Log::Info("roomsd: left the registry");
@@ -617,14 +693,13 @@ bool RoomRegistry::ParseUrl(const std::string& url, std::string* host, int* port
 bool RoomRegistry::Start(std::string* error) {
   auto& m = *impl_;
   if (!ParseUrl(m.cfg.url, &m.host, &m.port, error)) return false;
-  m.fast = std::make_unique<Connection>(m.host, m.port, m.cfg.timeoutMs, m.shas);
+  m.fast = std::make_unique<AsyncConnection>(m.host, m.port, m.cfg.timeoutMs);
   m.slow = std::make_unique<Connection>(m.host, m.port, m.cfg.timeoutMs, m.shas);
   // The scripts are loaded once here (and again only after Redis restarts); calls use EVALSHA.
   if (!m.slow->LoadScripts() || !m.Heartbeat()) {
     if (error) *error = "cannot reach the registry at " + m.cfg.url + ": " + m.slow->error();
     return false;
   }
-  m.fastThread = std::thread([&m] { m.FastLoop(); });
   m.slowThread = std::thread([&m] { m.SlowLoop(); });
   engine::Log::Info("roomsd: registered as " + m.cfg.publicAddress + " in " + m.cfg.url);
   return true;
@@ -649,28 +724,50 @@ void RoomRegistry::RoomClosed(const std::string& version, const std::string& nam
 
 bool RoomRegistry::Match(uint64_t ticket, const std::string& version, const wire::JoinRandom& request) {
   auto& m = *impl_;
-  {
-    std::lock_guard lock(m.jobsMutex);
-    m.jobs.push_back({ticket, false, version, "", "", request});
+  std::string token = m.NewToken();
+  std::vector<std::string> args = {m.cfg.prefix, "", token, std::to_string(m.cfg.reservationMs),
+                                   std::to_string(request.expectedMaxPlayers), m.cfg.publicAddress};
+  if (request.filter.empty())
+    args[1] = m.OpenSet(version);
+  else {
+    // The set of the first entry; the room must hold the others too.
+    auto first = request.filter.begin();
+    args[1] = m.OpenSet(version, first->first, Canonical(first->second));
+    for (auto it = std::next(first); it != request.filter.end(); ++it) {
+      args.push_back("p:" + it->first);
+      args.push_back(Canonical(it->second));
+    }
   }
-  m.jobsCv.notify_one();
-  return true;
+  bool sent = m.fast->Send(m.Eval(kMatchScript, std::move(args)),
+                           [&m, ticket, token](const redisReply* r) { m.server.Answer(ticket, m.Matched(r, token)); });
+  if (!sent) {
+    m.Trouble("matching", m.fast->error());
+    ++m.stats.fallbacks;
+  }
+  return sent;
 }
 
 bool RoomRegistry::CheckReservation(uint64_t ticket, const std::string& version, const std::string& room, const std::string& token) {
   auto& m = *impl_;
+  using V = RoomsServer::Verdict;
   if (!IsToken(token)) {
     // Not one this registry could have made: refused without asking Redis.
     ++m.stats.refused;
-    m.server.Answer(ticket, {RoomsServer::Verdict::Refuse, "", "", "", "the reservation is unknown or expired"});
+    m.server.Answer(ticket, {V::Refuse, "", "", "", "the reservation is unknown or expired"});
     return true;
   }
-  {
-    std::lock_guard lock(m.jobsMutex);
-    m.jobs.push_back({ticket, true, version, room, token, {}});
+  bool sent = m.fast->Send(m.Eval(kClaimScript, {m.cfg.prefix, m.RoomId(version, room), token, std::to_string(m.cfg.claimMs)}),
+                           [&m, ticket, room, token](const redisReply* r) { m.server.Answer(ticket, m.Claimed(r, room, token)); });
+  if (!sent) {
+    m.Trouble("checking a reservation", m.fast->error());
+    m.server.Answer(ticket, {V::Refuse, "", "", "", "the registry cannot check the reservation"});
   }
-  m.jobsCv.notify_one();
   return true;
+}
+
+int RoomRegistry::PollFd(short* events) { return impl_->fast ? impl_->fast->Fd(events) : -1; }
+void RoomRegistry::Polled(short revents) {
+  if (impl_->fast) impl_->fast->Polled(revents);
 }
 
 }  // namespace platform

@@ -6,10 +6,12 @@
 // player is sent there with the reservation; with nothing to match, the room is made on the
 // node with the fewest players. Only matchmaking meets Redis: game traffic never does.
 //
-// Redis is never called on the server's packet loop: the lifecycle callbacks only note what
-// changed, and two threads of the registry talk to Redis, each on its own connection with short
-// time-outs: one answers joins (RoomsServer::Answer wakes the loop), one refreshes the node and
-// tells the registry about changed rooms in pipelined batches.
+// The server's packet loop never waits for Redis. Joins go out on a non-blocking connection
+// whose socket the loop's own wait includes: the scripts' answers are read when they arrive
+// (RoomsServer::Answer), and a call unanswered after timeoutMs drops the connection and fails
+// its joins over to this node alone. The lifecycle callbacks only note what changed; a thread
+// of the registry, on a blocking connection of its own with the same time-out, refreshes the
+// node and tells Redis about changed rooms in pipelined batches.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -55,6 +57,8 @@ class RoomRegistry : public RoomsServer::Listener {
   void RoomClosed(const std::string& version, const std::string& name) override;
   bool Match(uint64_t ticket, const std::string& version, const wire::JoinRandom& request) override;
   bool CheckReservation(uint64_t ticket, const std::string& version, const std::string& room, const std::string& token) override;
+  int PollFd(short* events) override;
+  void Polled(short revents) override;
 
  private:
   struct Impl;

@@ -668,14 +668,24 @@ void RoomsServer::Poll(int waitMs) {
   std::vector<pollfd>& fds = m.pollFds;
   fds.resize(m.hosts.size());
   for (size_t i = 0; i < m.hosts.size(); ++i) fds[i] = {int(m.hosts[i]->socket), POLLIN, 0};
-  if (m.wakeFd >= 0) fds.push_back({m.wakeFd, POLLIN, 0});  // the listener's answers
+  size_t wakeAt = SIZE_MAX, listenerAt = SIZE_MAX;
+  if (m.wakeFd >= 0) wakeAt = fds.size(), fds.push_back({m.wakeFd, POLLIN, 0});  // the listener's answers
+  short listenerEvents = 0;
+  int listenerFd = m.listener ? m.listener->PollFd(&listenerEvents) : -1;
+  if (listenerFd >= 0) listenerAt = fds.size(), fds.push_back({listenerFd, listenerEvents, 0});
   poll(fds.data(), fds.size(), std::max(0, waitMs));
-  if (m.wakeFd >= 0 && fds.back().revents) {
+  bool answered = false;
+  if (wakeAt < fds.size() && fds[wakeAt].revents) {
     uint64_t n;
     [[maybe_unused]] ssize_t got = read(m.wakeFd, &n, sizeof n);
+    answered = true;
   }
+  short listenerSaw = listenerAt < fds.size() ? fds[listenerAt].revents : 0;
+  answered = answered || listenerSaw;
+  if (m.listener) m.listener->Polled(listenerSaw);
   double since = NowMs() - m.lastPass;
-  if (since < kPassMs) std::this_thread::sleep_for(std::chrono::microseconds(int((kPassMs - since) * 1000)));
+  // Answers of the listener go out at once: a join waits for nothing to gather.
+  if (since < kPassMs && !answered) std::this_thread::sleep_for(std::chrono::microseconds(int((kPassMs - since) * 1000)));
   m.lastPass = NowMs();
   ENetEvent ev;
   for (ENetHost* h : m.hosts)

@@ -72,6 +72,14 @@ class RoomsServer {
     virtual bool Match(uint64_t ticket, const std::string& version, const wire::JoinRandom& request) = 0;
     virtual bool CheckReservation(uint64_t ticket, const std::string& version, const std::string& room,
                                   const std::string& token) = 0;
+    // A socket of the listener's that each pass waits on with the server's (-1: none; events as
+    // for poll), and what that wait saw of it, every pass: the listener's I/O runs on the loop
+    // without ever blocking it.
+    virtual int PollFd(short* events) {
+      (void)events;
+      return -1;
+    }
+    virtual void Polled(short revents) { (void)revents; }
   };
 
   explicit RoomsServer(RoomsServerConfig config);

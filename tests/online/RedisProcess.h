@@ -40,11 +40,13 @@ class RedisProcess {
       if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  ~RedisProcess() {
+  ~RedisProcess() { Kill(); }
+  void Kill() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1, ready_ = false;
   }
   bool installed() const { return !path_.empty(); }
   bool running() const { return ready_; }

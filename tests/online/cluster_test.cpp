@@ -115,7 +115,7 @@ class Cluster : public ::testing::Test {
     auto j = std::make_unique<Joiner>();
     j->name = name, j->version = version;
     EXPECT_TRUE(j->Start(nodes[size_t(home)]->port())) << name;
-    EXPECT_TRUE(RunUntil({j.get()})) << name;
+    EXPECT_TRUE(RunUntil({j.get()})) << name << ": " << testing::PrintToString(j->notes);
     EXPECT_EQ(j->phase, Joiner::Done) << name;
     return j;
   }
@@ -252,6 +252,18 @@ TEST_F(Cluster, AReservationIsGoodOnceInTimeAndOnItsOwnRoomOnly) {
   ASSERT_TRUE(tooLate.WaitFor([&] { return tooLate.Last<wire::Failed>() || tooLate.Last<wire::JoinedRoom>(); }));
   ASSERT_TRUE(tooLate.Last<wire::Failed>()) << "an expired reservation joined";
   EXPECT_NE(tooLate.Last<wire::Failed>()->reason.find("unknown or expired"), std::string::npos);
+}
+
+TEST_F(Cluster, WithTheRegistryGoneEachNodeGoesOnMatchingItsOwnRooms) {
+  auto first = Join(0, "first");
+  redis.Kill();
+  // Players on node 0 still meet there, and a node alone still makes rooms.
+  auto second = Join(0, "second");
+  EXPECT_EQ(second->port, nodes[0]->port());
+  EXPECT_EQ(second->room, first->room);
+  auto elsewhere = Join(2, "elsewhere");
+  EXPECT_EQ(elsewhere->port, nodes[2]->port());
+  EXPECT_TRUE(nodes[0]->running() && nodes[2]->running());
 }
 
 // The engine's rooms client follows a redirect by itself: the game's random join on one node
