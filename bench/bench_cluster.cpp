@@ -8,7 +8,8 @@
 // holds its connections to the three nodes open, so ENet's handshake with a new node is not
 // counted: it is the transport's, not the matchmaker's. The figure is the p99.
 // The baseline (counter baseline_p99_ms) is the same load on one node without a registry,
-// where a random join is a scan of that server's own rooms.
+// where a random join is a scan of that server's own rooms. first_answer_p99_ms is the first
+// hop alone (the match script and its answer); registry_errors counts calls that failed.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 

@@ -126,9 +126,10 @@ struct RoomsServer::Impl {
   state::Frame scratch;
   std::vector<pollfd> pollFds;
   double lastPass = 0;
-  // The cluster's listener: random joins it decides off the loop wait here by ticket.
+  // The cluster's listener: the joins it decides wait here by ticket until it answers.
   Listener* listener = nullptr;
   std::unordered_map<uint64_t, Peer*> waiting;
+  std::unordered_map<uint64_t, wire::JoinRandom> pendingRequests;  // random joins among them
   uint64_t nextTicket = 1;
   std::mutex answersMutex;
   std::vector<std::pair<uint64_t, Verdict>> answers, applying;
@@ -149,6 +150,7 @@ struct RoomsServer::Impl {
     }
     for (auto& [ticket, v] : applying) {
       auto it = waiting.find(ticket);
+      auto request = pendingRequests.extract(ticket);
       if (it == waiting.end()) continue;  // the peer left meanwhile
       Peer& p = *it->second;
       waiting.erase(it);
@@ -173,14 +175,12 @@ struct RoomsServer::Impl {
           Fail(p, wire::Request::JoinRandom, v.reason);
           break;
         case Verdict::MatchHere:
-          MatchLocally(p, pendingRequests[ticket]);
+          if (request) MatchLocally(p, request.mapped());
           break;
       }
-      pendingRequests.erase(ticket);
     }
     applying.clear();
   }
-  std::unordered_map<uint64_t, wire::JoinRandom> pendingRequests;
 
   // ---- sending ----
   void SendControl(Peer& p, const wire::ServerMessage& m) {
@@ -339,7 +339,7 @@ struct RoomsServer::Impl {
     SendControl(p, wire::JoinedLobby{});
     SendControl(p, ListFor(p.version));
   }
-  // A join the listener decides off the loop; false when there is none or it declines.
+  // A join the listener decides, answering later; false when there is none or it declines.
   bool Defer(Peer& p, const std::function<bool(uint64_t)>& ask) {
     if (!listener) return false;
     for (auto& [t, q] : waiting)
@@ -571,7 +571,7 @@ struct RoomsServer::Impl {
     if (!p) return;
     e->data = nullptr;
     p->enet = nullptr;
-    std::erase_if(waiting, [&](auto& w) { return w.second == p; });
+    std::erase_if(waiting, [&](auto& w) { return w.second == p && (pendingRequests.erase(w.first), true); });
     Leave(*p, !p->dropping);
     peers.remove_if([&](const Peer& q) { return &q == p; });
     --stats.peers;
