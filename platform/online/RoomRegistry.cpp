@@ -485,6 +485,7 @@ struct RoomRegistry::Impl {
   std::atomic<bool> stop{false};
   std::thread slowThread;
   std::atomic<bool> failing{false};
+  bool started = false;
 
   Impl(RoomRegistryConfig c, RoomsServer& s) : cfg(std::move(c)), server(s) {}
 
@@ -663,7 +664,7 @@ RoomRegistry::~RoomRegistry() {
   m.roomsCv.notify_all();
   if (m.slowThread.joinable()) m.slowThread.join();
   m.fast.reset();
-  if (m.slow) {
+  if (m.started) {
     if (m.slow->Eval(kLeaveScript, {m.cfg.prefix, m.cfg.publicAddress}))
       engine::Log::Info("roomsd: left the registry");
     else
@@ -700,6 +701,7 @@ bool RoomRegistry::Start(std::string* error) {
     if (error) *error = "cannot reach the registry at " + m.cfg.url + ": " + m.slow->error();
     return false;
   }
+  m.started = true;
   m.slowThread = std::thread([&m] { m.SlowLoop(); });
   engine::Log::Info("roomsd: registered as " + m.cfg.publicAddress + " in " + m.cfg.url);
   return true;
