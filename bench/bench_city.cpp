@@ -12,7 +12,7 @@
 //    Baseline (counter "town_off_ms"): the same frame with the town switched off. At the default
 //    RenderQuality (full resolution, shadows, draw distance 1; the 4x multisampling asked is not
 //    taken on the software rasteriser). Counters: the last frame's draw calls, triangles and
-//    static chunks in view, and the CPU time of every thread a frame (ours and the rasteriser's:
+//    static chunks in view ("hidden": of those, behind nearer buildings), and the CPU time of every thread a frame (ours and the rasteriser's:
 //    the work done, which a busy machine stretches less than the wall time).
 //    DRIVE_BENCH_SCREENSHOT=FILE.png keeps the measured picture to look at.
 // Until the game's car builder registers "NetVehicles/<name>", a stand-in car is registered
@@ -183,6 +183,7 @@ void BM_CityRender(benchmark::State& state) {
   state.counters["draws"] = double(drawn.drawCalls);
   state.counters["triangles"] = double(drawn.triangles);
   state.counters["chunks"] = double(drawn.chunks);
+  state.counters["hidden"] = double(drawn.hiddenChunks);
   SetTown(false);
   for (int i = 0; i < 5; ++i) e->Frame(1.0 / 60.0);
   auto t0 = Clock::now();

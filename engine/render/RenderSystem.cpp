@@ -60,6 +60,24 @@ const std::vector<StaticBatch>& StaticChunk::Batches() const {
   return batches_;
 }
 
+const std::vector<Mat4>& StaticChunk::Occluders() const {
+  if (occludersVersion_ != version_) {
+    occluders_.clear();
+    const Mesh* box = Mesh::Primitive("box").get();
+    for (MeshRenderer* r : members) {
+      if (!r->isActiveAndEnabled() || r->meshPointer() != box) continue;
+      const auto mat = r->DrawMaterial(0);
+      if (mat && mat->color().a < 0.999f) continue;
+      const Mat4 model = r->transform().localToWorldMatrix();
+      if (std::min({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))}) < kOccluderSize)
+        continue;
+      occluders_.push_back(model);
+    }
+    occludersVersion_ = version_;
+  }
+  return occluders_;
+}
+
 RenderSystem::RenderSystem(Scene& scene)
     : scene_(scene),
       animators_(scene.ComponentsOfKind<Animator>()),

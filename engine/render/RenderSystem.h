@@ -38,6 +38,10 @@ class StaticChunk {
   bool empty() const { return members.empty(); }
   // The members merged for drawing, made again only after a member joined, left or changed.
   const std::vector<StaticBatch>& Batches() const;
+  // Its big solid boxes (buildings: box meshes at least kOccluderSize on every side, opaque),
+  // as the poses of unit boxes: what hides the chunks behind it (OcclusionBuffer).
+  static constexpr float kOccluderSize = 4;
+  const std::vector<Mat4>& Occluders() const;
   uint64_t version() const { return version_; }
 
  private:
@@ -47,6 +51,8 @@ class StaticChunk {
   bool dirty_ = false;
   mutable uint64_t batchedVersion_ = 0;
   mutable std::vector<StaticBatch> batches_;
+  mutable uint64_t occludersVersion_ = 0;
+  mutable std::vector<Mat4> occluders_;
 };
 
 class RenderSystem : public SceneSystem {

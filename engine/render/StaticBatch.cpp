@@ -61,7 +61,7 @@ std::vector<StaticBatch> BuildStaticBatches(const std::vector<MeshRenderer*>& re
   // palette; a full palette starts another), per material besides for the rest (merged), or per
   // mesh range, material, cull distance, detail class and winding (instanced); kept in the
   // order first met so the result is stable.
-  using PaletteKey = std::tuple<float, float>;
+  using PaletteKey = std::tuple<float, float, bool>;
   using MergedKey = std::tuple<const Material*, float, float>;
   using InstancedKey = std::tuple<const Mesh*, size_t, const Material*, float, float, bool>;
   std::map<PaletteKey, size_t> paletteAt;
@@ -81,6 +81,7 @@ std::vector<StaticBatch> BuildStaticBatches(const std::vector<MeshRenderer*>& re
     const Bounds box = r->BoundsOf(*mesh);
     const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
     const float middle = MiddleSize(*mesh, model), detail = DetailClass(middle);
+    const bool vast = std::max(box.size().x, box.size().z) > kVastSize;
     // Thin things (posts, trunks, bins) show no facets: their coarse version is merged instead.
     if (middle <= kThinCoarse && mesh->coarse && mesh->coarse->subMeshCount() == mesh->subMeshCount()) mesh = mesh->coarse;
     const size_t slots = std::max<size_t>(1, std::min(mesh->subMeshCount(), r->sharedMaterials.size()));
@@ -91,7 +92,7 @@ std::vector<StaticBatch> BuildStaticBatches(const std::vector<MeshRenderer*>& re
       if (mesh->vertices.size() <= kMergeVertexLimit) {
         const bool paletted = !mat || (!mat->mainTexture && mat->color().a >= 0.999f);
         if (paletted) {
-          auto at = paletteAt.find(PaletteKey{r->cullDistance, detail});
+          auto at = paletteAt.find(PaletteKey{r->cullDistance, detail, vast});
           size_t slot = 0;
           if (at != paletteAt.end()) {
             auto& pal = out[at->second].palette;
@@ -99,8 +100,9 @@ std::vector<StaticBatch> BuildStaticBatches(const std::vector<MeshRenderer*>& re
             if (slot == pal.size() && pal.size() == kPaletteSize) at = paletteAt.end();  // full: start another
           }
           if (at == paletteAt.end()) {
-            at = paletteAt.insert_or_assign(PaletteKey{r->cullDistance, detail}, out.size()).first;
+            at = paletteAt.insert_or_assign(PaletteKey{r->cullDistance, detail, vast}, out.size()).first;
             StaticBatch& n = fresh(box);
+            n.vast = vast;
             n.merged = std::make_shared<Mesh>();
             n.merged->name = "Static batch";
             slot = 0;

@@ -27,6 +27,9 @@ struct StaticBatch {
   std::vector<std::shared_ptr<Material>> palette;
   float cullDistance = 0;              // of every renderer in it; 0 for none
   float detail = 0;                    // the largest middle size of its members (metres)
+  // Its members are wider than a few chunks (the ground under a whole city): drawn after the
+  // rest, so the depth test spares what nearer things already cover.
+  bool vast = false;
   Bounds bounds;                       // world space
   // Merged: every triangle of the batch in world space, wound so its front faces stay front.
   std::shared_ptr<Mesh> merged;
@@ -41,6 +44,8 @@ struct StaticBatch {
 
 // Meshes up to this many vertices are copied into merged batches; bigger ones are instanced.
 inline constexpr size_t kMergeVertexLimit = 128;
+// Members wider than this on the ground (metres) go into vast batches.
+inline constexpr float kVastSize = 256;
 // Materials one merged batch's palette holds (the drawing side's uniform array).
 inline constexpr size_t kPaletteSize = 64;
 

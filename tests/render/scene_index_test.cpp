@@ -9,6 +9,7 @@
 #include "engine/render/BoxTree.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/OcclusionBuffer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/StaticBatch.h"
 #include "engine/render/Texture.h"
@@ -407,6 +408,57 @@ TEST_F(SceneIndex, RenderQualityIsKeptInRangeAndItsDrawDistanceScalesCulling) {
   EXPECT_EQ(RenderSystem::CurrentQuality().drawDistance, 0.3f);
   EXPECT_EQ(RenderSystem::CurrentQuality().msaaSamples, 0);
   EXPECT_FALSE(RenderSystem::CurrentQuality().shadows);
+}
+
+// The occlusion buffer: a wall before the eye hides what lies wholly behind it, never what
+// shows past its edge, stands before it or reaches the eye; only big solid boxes are walls.
+TEST(OcclusionBuffer, AWallHidesOnlyWhatLiesWhollyBehindIt) {
+  const Mat4 proj = glm::perspectiveLH_NO(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 1000.0f);
+  const Mat4 wall = glm::scale(glm::translate(Mat4(1), Vec3(0, 0, 20)), Vec3(20, 10, 1));  // 20 x 10 m, 20 m ahead
+  struct Case {
+    const char* what;
+    Bounds box;
+    bool hidden;
+  } cases[] = {
+      {"a house behind the wall", Box({0, 0, 60}, {8, 6, 8}), true},
+      {"a tower over its top", Box({0, 10, 60}, {8, 20, 8}), false},
+      {"a house past its edge", Box({35, 0, 60}, {8, 6, 8}), false},
+      {"a box before it", Box({0, 0, 10}, {2, 2, 2}), false},
+      {"a box through it", Box({0, 0, 20}, {2, 2, 4}), false},
+      {"a box reaching the eye", Box({0, 0, 30}, {2, 2, 30}), false},
+  };
+  OcclusionBuffer buffer;
+  buffer.Begin(proj, 0.3f);
+  for (const Case& c : cases) EXPECT_FALSE(buffer.Hidden(c.box)) << c.what << ": nothing added yet";
+  buffer.AddBox(wall);
+  EXPECT_GT(buffer.coveredCells(), 0);
+  for (const Case& c : cases) EXPECT_EQ(buffer.Hidden(c.box), c.hidden) << c.what;
+  // A wall nearer than the trusted depth hides nothing.
+  buffer.Begin(proj, 1.0f);
+  buffer.AddBox(glm::scale(glm::translate(Mat4(1), Vec3(0, 0, 0.1f)), Vec3(20, 10, 1)));
+  EXPECT_EQ(buffer.coveredCells(), 0);
+  EXPECT_FALSE(buffer.Hidden(cases[0].box));
+}
+
+TEST_F(SceneIndex, ChunksNameTheirBigSolidBoxesAsOccluders) {
+  MakeCamera({0, 5, -20}, {0, 0, 0});
+  MeshRenderer* house = MakeBox("House", {10, 5, 10}, true);
+  house->transform().SetLocalScale({12, 10, 12});
+  MeshRenderer* bench = MakeBox("Bench", {20, 0, 10}, true);
+  bench->transform().SetLocalScale({2, 1, 0.6f});
+  MeshRenderer* glassHouse = MakeBox("Glass house", {30, 5, 10}, true);
+  glassHouse->transform().SetLocalScale({12, 10, 12});
+  glassHouse->sharedMaterials = {std::make_shared<Material>("Glass", Color(1, 1, 1, 0.3f))};
+  MeshRenderer* dome = MakeBox("Dome", {40, 5, 10}, true);
+  dome->mesh = "sphere";
+  dome->transform().SetLocalScale({12, 10, 12});
+  RunFrames(1);
+  const StaticChunk* chunk = RenderSystem::Of(scene()).ChunkOf(*house);
+  ASSERT_TRUE(chunk);
+  ASSERT_EQ(chunk->Occluders().size(), 1u) << "the house only";
+  EXPECT_FLOAT_EQ(chunk->Occluders()[0][3].x, 10);
+  house->SetEnabled(false);
+  EXPECT_TRUE(chunk->Occluders().empty());
 }
 
 TEST_F(SceneIndex, SceneFilesMarkObjectsStaticOneByOne) {

@@ -554,6 +554,9 @@ float DistanceTo(const Bounds& b, const Vec3& eye) { return glm::length(glm::cla
 constexpr float kFogStart = 0.55f;
 // A thin batch is left out below this many pixels across.
 constexpr float kDetailPixels = 1.0f;
+// Chunks whose buildings go into the occlusion buffer: the nearest ones, up to this far (metres).
+constexpr float kOccluderRange = 200.0f;
+constexpr int kOccluderChunks = 24;
 // Blob shadows farther than this from the eye are not drawn (metres).
 constexpr float kShadowRange = 120.0f;
 // The same for a box: its bounding sphere's diameter at its nearest depth.
@@ -622,7 +625,22 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   // Static chunks near to far, so that the depth test spares the shading of what lies behind.
   std::sort(chunksInView_.begin(), chunksInView_.end(),
             [](const RenderSystem::ChunkInView& a, const RenderSystem::ChunkInView& b) { return a.distance < b.distance; });
+  // The buildings of the nearest chunks hide the chunks wholly behind them (a street-level view
+  // of a city sees its streets, not its blocks).
+  const bool occlude = !cam->orthographic;
+  if (occlude) {
+    occlusion_.Begin(viewProj, cam->nearClipPlane);
+    int used = 0;
+    for (const auto& in : chunksInView_) {
+      if (in.distance > kOccluderRange || used++ >= kOccluderChunks) break;
+      for (const Mat4& m : in.chunk->Occluders()) occlusion_.AddBox(m);
+    }
+  }
   for (const auto& in : chunksInView_) {
+    if (occlude && occlusion_.Hidden(in.chunk->bounds)) {
+      ++stats_.hiddenChunks;
+      continue;
+    }
     for (const StaticBatch& b : in.chunk->Batches()) {
       if ((!in.inside || b.cullDistance > 0) && !volume.Sees(b.bounds, b.cullDistance)) continue;
       // Thin things (markings, posts, kerbs) stop where they would be thinner than a pixel.
@@ -699,7 +717,9 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_BLEND);
 
-  // Merged static geometry first, near to far: one draw a batch, its colours from the palette.
+  // Merged static geometry first, near to far, the vast ground last: one draw a batch, its
+  // colours from the palette.
+  std::stable_partition(paletted_.begin(), paletted_.end(), [](const PaletteDraw& d) { return !d.batch->vast; });
   if (!paletted_.empty()) {
     const LitProgram& p = palette_[fog];
     setUp(p);

@@ -15,6 +15,7 @@
 #include "engine/backend/sdl/Gl.h"
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
+#include "engine/render/OcclusionBuffer.h"
 #include "engine/render/RenderSystem.h"
 
 struct ImFont;
@@ -41,6 +42,7 @@ class GlRenderer {
     size_t drawCalls = 0;
     size_t triangles = 0;  // instances included
     size_t chunks = 0;     // static chunks in view
+    size_t hiddenChunks = 0;  // of those, found wholly behind nearer buildings
   };
   const SceneStats& lastSceneStats() const { return stats_; }
   // Samples of the window's framebuffer (0: no multisampling).
@@ -102,6 +104,7 @@ class GlRenderer {
     const StaticBatch* batch;
   };
   std::vector<PaletteDraw> paletted_;
+  OcclusionBuffer occlusion_;
   std::vector<float> paletteScratch_;
   struct SceneTarget {
     int width = 0, height = 0, samples = 0;

@@ -521,7 +521,7 @@ uint64_t SdlBackend::framesPresented() const { return impl_->frames; }
 int SdlBackend::msaaSamples() const { return impl_->renderer->windowSamples(); }
 SdlBackend::DrawStats SdlBackend::lastDrawStats() const {
   const auto& s = impl_->renderer->lastSceneStats();
-  return {s.drawCalls, s.triangles, s.chunks};
+  return {s.drawCalls, s.triangles, s.chunks, s.hiddenChunks};
 }
 
 }  // namespace engine

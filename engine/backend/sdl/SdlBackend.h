@@ -65,9 +65,10 @@ class SdlBackend : public Backend {
   // What the GL driver calls itself ("llvmpipe (LLVM ...)").
   std::string rendererName() const;
   uint64_t framesPresented() const;
-  // What the last frame's 3D view drew: draw calls, triangles, static chunks in view.
+  // What the last frame's 3D view drew: draw calls, triangles, static chunks in view and how many
+  // of those were hidden behind nearer buildings.
   struct DrawStats {
-    size_t drawCalls = 0, triangles = 0, chunks = 0;
+    size_t drawCalls = 0, triangles = 0, chunks = 0, hiddenChunks = 0;
   };
   DrawStats lastDrawStats() const;
 
