@@ -101,7 +101,11 @@ struct RoomsClient::Impl {
   ENetHost* host = nullptr;
   ENetPeer* peer = nullptr;
   std::string version;
-  double connectSince = 0;
+  // The connect time-out counts the time the client was listening: a gap between two pumps
+  // counts up to a quarter second, so a long frame (a city being built) is no time the server
+  // had to answer in.
+  double connectWaited = 0;
+  double lastPump = 0;
   struct View {
     engine::Ref<NetworkObject> obj;
     bool mine = false;
@@ -176,7 +180,8 @@ bool RoomsClient::ConnectUsingSettings(const std::string& gameVersion) {
   }
   m.version = settings.gameVersionOverride.empty() ? gameVersion : settings.gameVersionOverride;
   if (nick_.empty() && !settings.nameOverride.empty()) nick_ = settings.nameOverride.substr(0, wire::kMaxName);
-  m.connectSince = engine_.clock().realTime;
+  m.connectWaited = 0;
+  m.lastPump = engine_.clock().realTime;
   state_ = ClientState::Connecting;
   engine::Log::Info("Online: connecting to " + settings.host + ":" + std::to_string(settings.port) + " as version '" +
                     m.version + "'");
@@ -564,7 +569,9 @@ void RoomsClient::Pump() {
   }
   if (!m.host) return;
   double now = engine_.clock().realTime;
-  if (state_ == ClientState::Connecting && now - m.connectSince > settings.connectTimeoutSeconds) {
+  m.connectWaited += std::clamp(now - m.lastPump, 0.0, 0.25);
+  m.lastPump = now;
+  if (state_ == ClientState::Connecting && m.connectWaited > settings.connectTimeoutSeconds) {
     Close("no answer in " + std::to_string(int(settings.connectTimeoutSeconds)) + " s");
     return;
   }
