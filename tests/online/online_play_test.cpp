@@ -215,6 +215,17 @@ TEST_F(OnlinePlay, TheOwnersCarIsDressedOnceAndTellsTheRoom) {
   EXPECT_FALSE(mine->FindChild("NameTag")->activeSelf());
   EXPECT_TRUE(mine->GetComponent<platform::VehicleController>()->enabled());
   EXPECT_NEAR(BodyColor(*mine).b, 0.6f, 1e-4f);
+
+  // Another player cannot repaint, refit or move a car it does not own.
+  const engine::Vec3 before = mine->transform().position();
+  bot->Send(wire::Rpc{view, 0, wire::Target::AllBuffered, TuningOverNetwork::kColorCall,
+                      wire::PackArgs({engine::Value(Args({view, 1.0, 1.0, 0.0}))})});
+  bot->Send(wire::Rpc{view, 0, wire::Target::AllBuffered, TuningOverNetwork::kWheelsCall,
+                      wire::PackArgs({engine::Value(Args({view, 7}))})});
+  for (int i = 0; i < 5; ++i) bot->SendState(view, State(before + engine::Vec3(40, 0, 0), {1, 1, 0, 1}, 7)), RunFor(60);
+  EXPECT_NEAR(BodyColor(*mine).b, 0.6f, 1e-4f);
+  EXPECT_EQ(mine->GetComponent<game::WheelMapController>()->current_wheels_id, 2);
+  EXPECT_NEAR(mine->transform().position().x, before.x, 1.0f) << "no ground here: it falls, but it is not moved";
 }
 
 TEST_F(OnlinePlay, ALeavingPlayersCarAndMapIconGo) {
