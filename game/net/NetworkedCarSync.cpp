@@ -127,7 +127,7 @@ void NetworkedCarSync::OnSerializeNetworkView(platform::StateStream& s) {
     engine::Log::Error("NetworkedCarSync on '" + object().name() + "': a state packet of the wrong shape was ignored");
     return;
   }
-  if (!Finite(pos) || !Finite(vel) || !Finite(paint)) {
+  if (!Finite(pos) || !Finite(vel) || !Finite(paint) || !std::isfinite(rot.w) || !Finite(engine::Vec3(rot.x, rot.y, rot.z))) {
     engine::Log::Error("NetworkedCarSync on '" + object().name() + "': a state that is not finite was ignored");
     return;
   }

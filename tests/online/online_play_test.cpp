@@ -155,6 +155,7 @@ TEST_F(OnlinePlay, APlayerWhoJoinsLaterSeesTheCarsPaintWheelsAndOwnersName) {
   EXPECT_EQ(tag->FindChild("playerName")->GetComponent<engine::WorldText>()->text, "Bea");
   EXPECT_FALSE(car.GetComponent<platform::VehicleController>()->enabled());
   EXPECT_FALSE(car.GetComponent<platform::EngineSoundSwitcher>()->enabled());
+  EXPECT_FALSE(car.GetComponent<platform::EngineSound>()->enabled()) << "the vehicle package asks the online layer";
   EXPECT_TRUE(car.GetComponent<game::NetworkedCarSync>()->enabled());
   EXPECT_TRUE(car.GetComponent<platform::NetworkObject>()->enabled());
 

@@ -113,7 +113,7 @@ TEST_F(OnlineWindow, AnotherPlayersCarStandsPaintedOnItsWheelsUnderItsOwnersName
   ASSERT_TRUE(client.JoinRandomRoom({{"levelIndex", Value(4)}}, 0));
   ASSERT_TRUE(Frames([&] { return client.inRoom() && client.FindView(view); }));
   // This player's own car beside it, painted from the profile.
-  ASSERT_TRUE(client.Instantiate("NetVehicles/Car01_Pico", {-3.2f, 0.05f, 6}, AngleAxis(20, kUp)));
+  ASSERT_TRUE(client.Instantiate("NetVehicles/Car01_Pico", {-4.5f, 0.05f, 5}, AngleAxis(20, kUp)));
   platform::state::Frame pose;
   for (int i = 0; i < 7; ++i) pose.Add(0.0f);
   pose.Add(int32_t(1)), pose.Add(int32_t(1)), pose.Add(false), pose.Add(false), pose.Add(1.0f), pose.Add(true), pose.Add(true),
