@@ -158,6 +158,10 @@ TEST_F(OnlinePlay, APlayerWhoJoinsLaterSeesTheCarsPaintWheelsAndOwnersName) {
   EXPECT_FALSE(car.GetComponent<platform::EngineSound>()->enabled()) << "the vehicle package asks the online layer";
   EXPECT_TRUE(car.GetComponent<game::NetworkedCarSync>()->enabled());
   EXPECT_TRUE(car.GetComponent<platform::NetworkObject>()->enabled());
+  engine::Object* part = scene().CreateObject("Spoiler", car.FindChild("Exterior"));
+  part->AddComponent<game::RemoveObjectIfNotMine>();
+  RunFrames(2);
+  EXPECT_FALSE(part->activeSelf()) << "a part only the owner sees is hidden on another player's copy";
 
   // Once the stream runs it carries the same looks; a wheel id beyond the catalogue or a call
   // of the wrong shape changes nothing and says so.
@@ -215,6 +219,10 @@ TEST_F(OnlinePlay, TheOwnersCarIsDressedOnceAndTellsTheRoom) {
   EXPECT_FLOAT_EQ(mine->GetComponent<platform::VehicleController>()->maxSpeed, templateSpeed + 24);
   EXPECT_FALSE(mine->FindChild("NameTag")->activeSelf());
   EXPECT_TRUE(mine->GetComponent<platform::VehicleController>()->enabled());
+  engine::Object* part = scene().CreateObject("Spoiler", mine->FindChild("Exterior"));
+  part->AddComponent<game::RemoveObjectIfNotMine>();
+  RunFrames(2);
+  EXPECT_TRUE(part->activeSelf());
   EXPECT_NEAR(BodyColor(*mine).b, 0.6f, 1e-4f);
 
   // Another player cannot repaint, refit or move a car it does not own.

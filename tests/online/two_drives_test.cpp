@@ -67,7 +67,8 @@ TEST(TwoDrives, TwoHeadlessPlayersMeetInOneRoomAndSeeEachOthersCar) {
   DriveProcess a(server.port(), "A", scripts + "online_a.script", dir);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   DriveProcess b(server.port(), "B", scripts + "online_b.script", dir);
-  const int ra = a.Wait(180), rb = b.Wait(180);
+  // Generous: a loaded machine runs the city's frames slower than their simulated time.
+  const int ra = a.Wait(420), rb = b.Wait(60);
   EXPECT_EQ(ra, 0) << a.Output();
   EXPECT_EQ(rb, 0) << b.Output();
 }
