@@ -101,7 +101,11 @@ struct RoomsClient::Impl {
   ENetHost* host = nullptr;
   ENetPeer* peer = nullptr;
   std::string version;
-  double connectSince = 0;
+  // The connect time-out counts the time the client was listening: a gap between two pumps
+  // counts up to a quarter second, so a long frame (a city being built) is no time the server
+  // had to answer in.
+  double connectWaited = 0;
+  double lastPump = 0;
   struct View {
     engine::Ref<NetworkObject> obj;
     bool mine = false;
@@ -167,7 +171,8 @@ bool RoomsClient::ConnectUsingSettings(const std::string& gameVersion) {
   if (!Open(settings.host, settings.port)) return false;
   m.version = settings.gameVersionOverride.empty() ? gameVersion : settings.gameVersionOverride;
   if (nick_.empty() && !settings.nameOverride.empty()) nick_ = settings.nameOverride.substr(0, wire::kMaxName);
-  m.connectSince = engine_.clock().realTime;
+  m.connectWaited = 0;
+  m.lastPump = engine_.clock().realTime;
   state_ = ClientState::Connecting;
   engine::Log::Info("Online: connecting to " + settings.host + ":" + std::to_string(settings.port) + " as version '" +
                     m.version + "'");
@@ -211,7 +216,8 @@ void RoomsClient::FollowRedirect(const wire::Redirect& r) {
   if (m.peer) enet_peer_disconnect_now(m.peer, 0), m.peer = nullptr;
   m.Close();
   m.redirect = {true, r.room, r.token, m.redirect.hops + 1};
-  m.connectSince = engine_.clock().realTime;
+  m.connectWaited = 0;
+  m.lastPump = engine_.clock().realTime;
   if (!Open(where.host, where.port)) Close("cannot reach " + r.address);
 }
 
@@ -599,7 +605,9 @@ void RoomsClient::Pump() {
   }
   if (!m.host) return;
   double now = engine_.clock().realTime;
-  if ((state_ == ClientState::Connecting || m.redirect.active) && now - m.connectSince > settings.connectTimeoutSeconds) {
+  m.connectWaited += std::clamp(now - m.lastPump, 0.0, 0.25);
+  m.lastPump = now;
+  if ((state_ == ClientState::Connecting || m.redirect.active) && m.connectWaited > settings.connectTimeoutSeconds) {
     Close("no answer in " + std::to_string(int(settings.connectTimeoutSeconds)) + " s");
     return;
   }
