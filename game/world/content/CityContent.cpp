@@ -27,6 +27,9 @@ using engine::Vec3;
 using Mat = std::shared_ptr<engine::Material>;
 
 constexpr float kPavement = 3.0f;  // width of a pavement beside a city road
+// From a crossing's box edge back to where a car waiting at its stop line has its centre: the
+// stop line lies 4.2 m back (behind the zebra), half a car behind it.
+constexpr float kStopBack = 4.2f + 2.4f;
 
 float Yaw(Vec3 dir) { return glm::degrees(std::atan2(dir.x, dir.z)); }
 
@@ -288,7 +291,9 @@ class Builder {
         Vec3 dir = glm::normalize(b - a), right = glm::normalize(glm::cross(engine::kUp, dir));
         float laneWidth = r.width * 0.5f / float(r.lanes);
         float off = laneWidth * (float(r.lanes) - 0.5f);
-        float back0 = std::min(Setback(from) + 1, glm::length(b - a) * 0.3f), back1 = std::min(Setback(to) + 1, glm::length(b - a) * 0.3f);
+        // Into a crossing the lane ends where a waiting car stands, its bumper at the stop line.
+        const float stop = CityCrossing(to) ? kStopBack : 1.0f;
+        float back0 = std::min(Setback(from) + 1, glm::length(b - a) * 0.3f), back1 = std::min(Setback(to) + stop, glm::length(b - a) * 0.3f);
         Lane lane;
         lane.from = from, lane.to = to;
         Object* i = s_.CreateObject("Lane", traffic);
@@ -308,6 +313,20 @@ class Builder {
     for (Lane& lane : lanes) {
       for (size_t k : leaving[size_t(lane.to)])
         if (lanes[k].to != lane.from || leaving[size_t(lane.to)].size() == 1) lane.out->next.emplace_back(lanes[k].in);
+    }
+    // Signals at every crossing of three roads or more, one arm at a time.
+    std::vector<platform::TrafficCrossing*> crossing(l_.nodes.size(), nullptr);
+    for (const Lane& lane : lanes) {
+      if (!CityCrossing(lane.to)) continue;
+      platform::TrafficCrossing*& x = crossing[size_t(lane.to)];
+      if (!x) {
+        Object* o = s_.CreateObject("Crossing Signals", traffic);
+        o->transform().SetPosition(l_.At(lane.to));
+        x = o->AddComponent<platform::TrafficCrossing>();
+        x->radius = Setback(lane.to) + 1.5f;
+        ++counts_.trafficCrossings;
+      }
+      x->approaches.emplace_back(lane.out);
     }
   }
 
