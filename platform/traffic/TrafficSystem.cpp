@@ -469,10 +469,14 @@ void TrafficSystem::OnPhysicsStep() {
   for (auto& r : crossings_) {
     TrafficCrossing* x = r.Get();
     if (!x) continue;
-    // Whether a car (or the player) stands in the box; crossings with nobody near cost a lookup.
+    // Whether a car (or the player) stands in the box, looked up only between phases.
+    bool empty = true;
+    if (!x->WantsBox(dt)) {
+      x->Step(dt, empty);
+      continue;
+    }
     const Vec3 c = x->transform().position();
     const float r2 = x->radius * x->radius;
-    bool empty = true;
     ForEachNear(c - Vec3(x->radius), c + Vec3(x->radius), [&](const Seen& o) {
       if (glm::dot(Flat(o.at - c), Flat(o.at - c)) < r2) empty = false;
     });

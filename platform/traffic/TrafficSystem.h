@@ -63,6 +63,8 @@ class TrafficCrossing : public engine::Component {
   // One physics step of the signals; `boxEmpty` when no car stands in the box.
   void Step(float dt, bool boxEmpty);
   int green() const { return green_; }  // -1 while all are red
+  // Whether the next Step looks at the box: only in the red between phases, once cleared.
+  bool WantsBox(float dt) const { return green_ < 0 && clock_ + dt >= clearance; }
 
  private:
   std::vector<uint8_t> demand_;

@@ -58,14 +58,6 @@ TEST_F(WorldTest, CityTrafficKeepsFlowingThroughTheCrossingsForTenMinutes) {
         ++moving;
       }
       longest = std::max(longest, standing[c]);
-      if (standing[c] == 60 || standing[c] == 120) {
-        const platform::TrafficNode* to = c->to.Get();
-        const engine::Vec3 pl = engine::Find("Traffic")->GetComponent<platform::TrafficSystem>()->playerTransform->transform().position();
-        std::printf("DBG %s at %.1f %.1f q=%d held=%.1f stuck=%.1f want=%.1f to=%.1f,%.1f crossing=%d green=%d arm=%d player %.1f %.1f\n",
-                    c->object().name().c_str(), p.x, p.z, c->queued(), c->heldSeconds(), c->stuckSeconds(), c->desiredSpeed,
-                    to ? to->transform().position().x : 0.f, to ? to->transform().position().z : 0.f, to && to->crossing() ? 1 : 0,
-                    to && to->crossing() ? to->crossing()->green() : -9, to ? to->arm() : -9, pl.x, pl.z);
-      }
       EXPECT_GT(c->transform().up().y, 0.5f) << c->object().name() << " on its side at " << second << " s";
     }
     for (auto& x : traffic->crossings()) sawGreen += x->green() >= 0 ? 1 : 0;
