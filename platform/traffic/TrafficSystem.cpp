@@ -206,6 +206,9 @@ void TrafficCar::OnPhysicsStep() {
   // Braking evenly to stand with the car's centre on the node.
   const float stopCap = !redStop ? 1e9f : toLine < 0.4f ? 0.0f : 3.6f * std::sqrt(2 * 2.5f * std::max(0.0f, toLine - 0.2f));
   wanted = std::min(wanted, stopCap);
+  // Passing: at least a crawl past what held it, though never into what is on the passing line
+  // (the gap below still rules: pushing a parked car down the street is no way round it).
+  if (overtake_ > 0) wanted = std::min(std::max(wanted, std::min(a->speedLimit, 20.0f)), stopCap);
   float gap = 0, theirs = 0;
   bool heldNow = false, queuedNow = atLine && speedKmh < 5;
   bool theirQueue = false;
@@ -233,7 +236,6 @@ void TrafficCar::OnPhysicsStep() {
     overtake_ = 6;
     held_ = 0;
   }
-  if (overtake_ > 0) wanted = std::min(std::max(wanted, std::min(a->speedLimit, 20.0f)), stopCap);
   desiredSpeed = wanted;
   const Pedals pedals = HoldSpeed(wanted, speedKmh, 10, 15, 3);
   float motor = pedals.gas * maxTorque;

@@ -1,6 +1,6 @@
 // The city's traffic over ten minutes: the real city, its lanes and crossing signals, thirty cars
 // round a player parked in a lane. A pile-up is a car that stands for good, or traffic that
-// stops flowing; neither may happen.
+// stops flowing; neither may happen. About a minute and a half of CPU under the sanitizers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +32,9 @@ TEST_F(WorldTest, CityTrafficKeepsFlowingThroughTheCrossingsForTenMinutes) {
     }
   };
   run(20);  // under way
+  engine::Object* player = traffic->playerTransform.Get();
+  ASSERT_NE(player, nullptr);
+  const engine::Vec3 parked = player->transform().position();
 
   // Each second: how long each car has stood (below 1 km/h) without a break, reset when it is
   // moved away (a jump of more than 30 m); how many stand; how many signals are green.
@@ -80,6 +83,8 @@ TEST_F(WorldTest, CityTrafficKeepsFlowingThroughTheCrossingsForTenMinutes) {
   EXPECT_GT(worstShare, 0.5) << "traffic stopped flowing";
   EXPECT_LT(moves, 60) << "cars cleared away as stuck instead of driving on";
   EXPECT_GT(sawGreen, 0);
+  // Cars held behind the parked player go round him or are moved away: nobody shoves him.
+  EXPECT_LT(glm::length(player->transform().position() - parked), 3) << "the parked player was pushed along";
 }
 
 }  // namespace
