@@ -293,7 +293,7 @@ bool RenderSystem::SeesQuiet(const MeshRenderer& r) const {
   const StaticChunk* c = ChunkOf(r);
   Camera* cam = Camera::main();
   if (!c || !cam || !r.isActiveAndEnabled() || !r.meshPointer()) return false;
-  return ViewVolume::Of(*cam).Sees(c->memberBounds[size_t(r.index_.place)], r.cullDistance);
+  return ViewVolume::Of(*cam, CurrentQuality().drawDistance).Sees(c->memberBounds[size_t(r.index_.place)], r.cullDistance);
 }
 
 const StaticChunk* RenderSystem::ChunkOf(const MeshRenderer& r) const {
