@@ -53,9 +53,10 @@ void TeleportDestination::ToSpawnpoint(engine::Object& positionToMove) {
   }
   if (auto* c = car->GetComponent<platform::VehicleController>()) c->gasInput = 0;
   car->transform().SetPositionAndRotation(positionToMove.transform().position(), positionToMove.transform().rotation());
-  cam->object().transform().SetRotation(positionToMove.transform().rotation());
-  // Behind the car at once: a follow from where the car was would sweep across the city.
+  // Behind the car at once (a follow from where the car was would sweep across the city),
+  // looking the way the car now faces.
   cam->Snap();
+  cam->object().transform().SetRotation(positionToMove.transform().rotation());
 }
 
 void TeleportDestination::Describe(engine::Fields<TeleportDestination>& f) {
