@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "game/ads/AdScriptSteps.h"
+#include "game/events/EventScriptSteps.h"
 #include "game/map/MapScriptSteps.h"
 #include "game/net/OnlineScriptSteps.h"
 #include "game/shell/ProfileStore.h"
@@ -53,6 +54,7 @@ class GameScriptHooks : public engine::ScriptHooks {
     AddWorldSteps(steps);
     AddMapSteps(steps);
     AddOnlineSteps(steps);
+    AddEventSteps(steps);
     // The player's car driven by the vehicle package's AI driver along a waypoint container.
     steps.Add("autopilot NAME|off", [](engine::ScriptContext& run, const engine::ScriptArgs& a) -> engine::StepResult {
       return Autopilot(a.word(0), [&run](const std::string& n) { return run.Find(n); });

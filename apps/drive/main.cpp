@@ -56,6 +56,7 @@ struct Options {
   std::string name;
   std::string gameVersion;
   bool realtime = false;
+  bool demo = false;
 };
 
 // A run is at most a day, simulated or real: a longer one is a typo, and beyond that the frame
@@ -106,6 +107,18 @@ CLI::Validator InputFileCheck() {
       "FILE");
 }
 
+// A run that must start from a profile of its own: the one named, if it does not exist yet,
+// else a temporary one in `folder`.
+bool UseNewProfile(const char* option, std::string& profile, drive::TempFolder& folder) {
+  std::error_code ec;
+  if (!profile.empty() && std::filesystem::exists(profile, ec)) {
+    std::fprintf(stderr, "%s plays on a new profile, and %s exists\n", option, profile.c_str());
+    return false;
+  }
+  if (profile.empty()) profile = folder.Path("profile.db");
+  return true;
+}
+
 std::string StartScene(const std::string& asked) {
   if (!asked.empty()) return asked;
   std::string entry = engine::SceneManager::NameOf(0);
@@ -125,16 +138,18 @@ int RunHeadless(engine::Engine& e, engine::HeadlessRunner& runner, const Options
   if (!o.script.empty()) {
     auto hooks = game::MakeScriptHooks();
     engine::ScriptRunner script(runner, hooks.get());
-    script.onStep = [](int line, const std::string& text) {
-      std::printf("%4d  %s\n", line, text.c_str());
-      std::fflush(stdout);
-    };
+    // The demo's own stage lines say where it is; a script otherwise shows every step.
+    if (!o.demo)
+      script.onStep = [](int line, const std::string& text) {
+        std::printf("%4d  %s\n", line, text.c_str());
+        std::fflush(stdout);
+      };
     engine::ScriptResult r = script.RunFile(o.script);
     if (!r.ok) {
       std::fprintf(stderr, "%s:%d: %s\n", o.script.c_str(), r.line, r.message.c_str());
       return 1;
     }
-    std::printf("script %s passed\n", o.script.c_str());
+    std::printf(o.demo ? "demo passed\n" : "script %s passed\n", o.script.c_str());
     return 0;
   }
   if (o.frames)
@@ -202,6 +217,8 @@ int main(int argc, char** argv) {
   app.add_option("--name", o.name, "The player's name in online rooms for this run");
   app.add_option("--game-version", o.gameVersion, "The game version sent to the rooms server instead of the game's own");
   app.add_flag("--realtime", o.realtime, "Headless, run at the wall clock's pace");
+  app.add_flag("--demo", o.demo,
+               "Headless, a bot plays a whole visit (assets/scripts/demo.script) on a new profile, one line a stage");
   auto* profileCmd = app.add_subcommand("profile", "Look at or change a profile: dump | get KEY | set KEY KIND VALUE");
   profileCmd->fallthrough();  // --profile may come after the subcommand
   profileCmd->add_option("args", o.profileArgs, "dump, get KEY, or set KEY int|float|text|color VALUE")->required();
@@ -235,7 +252,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::optional<engine::ReplayRecord> record;
-  drive::TempFolder replayFolder;
+  drive::TempFolder replayFolder;  // a replay's or the demo's new profile, gone after the run
   if (!o.replay.empty()) {
     std::string error;
     record = engine::ReadReplayFile(o.replay, &error);
@@ -244,17 +261,25 @@ int main(int argc, char** argv) {
       return 2;
     }
     // A replay starts from the recorded profile; it never plays on the player's own.
-    std::error_code ec;
-    if (!o.profile.empty() && std::filesystem::exists(o.profile, ec)) {
-      std::fprintf(stderr, "--replay plays on a new profile, and %s exists\n", o.profile.c_str());
-      return 2;
-    }
-    if (o.profile.empty()) o.profile = replayFolder.Path("profile.db");
+    if (!UseNewProfile("--replay", o.profile, replayFolder)) return 2;
     if (!record->start.adSettings.empty()) {
       o.ads = replayFolder.Path("ads.json");
       std::ofstream(o.ads, std::ios::binary) << record->start.adSettings;
     }
     o.scene = record->start.scene;
+  }
+
+  if (o.demo) {
+    if (!o.script.empty() || !o.scene.empty() || !o.record.empty() || !o.replay.empty()) {
+      std::fprintf(stderr, "--demo plays its own visit: it takes no --script, --scene, --record or --replay\n");
+      return 2;
+    }
+    // The bot starts as a new player and spends money: never on the player's own profile.
+    if (!UseNewProfile("--demo", o.profile, replayFolder)) return 2;
+    o.headless = true;
+    o.script = engine::Resources::AssetDir() + "/scripts/demo.script";
+    // Only the stage lines on the console; the log file keeps every line.
+    engine::Log::SetConsole(false);
   }
 
   const std::string profilePath = o.profile.empty() ? engine::SqlitePreferences::DefaultPath() : o.profile;

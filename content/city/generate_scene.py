@@ -153,7 +153,9 @@ def main():
     parking = {"name": "Parking Levels", "position": [grid(6) + 75, 0, grid(1) + 75], "children": [],
                "components": [{"type": "ParkingLevelsManager", "fields": {"levels": []}}]}
     pspots = []
-    # Five bays, each narrower and shorter than the one before.
+    # Five bays, each narrower and shorter than the one before. A hold's end pays the level and
+    # then holds (leaving the bay and coming back wins nothing more) until the level is switched
+    # on again by its button in the parking offer: one win a visit.
     bays = [(4.6, 7.6), (4.2, 6.9), (3.8, 6.3), (3.4, 5.8), (3.1, 5.4)]
     for k, (w, l) in enumerate(bays):
         lvl = "Parking Level %d" % k
@@ -168,7 +170,7 @@ def main():
             {"name": "Spot", "position": [-50 + 25 * k, 1.5, 30],
              "components": [trigger((w, 3, l)), {"type": "ParkingSpot", "fields": {"timer": path + "/Spot/Hold"}}],
              "children": [{"name": "Hold", "components": [{"type": "CountdownTimer", "fields": {
-                 "duration": 3, "startAgainAfterEnd": False, "hideWhenStopped": True,
+                 "duration": 3, "startAgainAfterEnd": False, "endHoldsUntilRearm": True, "hideWhenStopped": True,
                  "text": canvas + "/ParkingHold/Time", "textContainer": canvas + "/ParkingHold",
                  "onCountdownEnd": [call("Parking Levels", "ParkingLevelsManager", "LevelWin")]}}]}]}]})
         parking["components"][0]["fields"]["levels"].append(path)

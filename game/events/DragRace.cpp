@@ -1,23 +1,13 @@
 #include "game/events/DragRace.h"
 
-#include <charconv>
-
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "game/map/NavigatorPlayer.h"
+#include "game/shell/PlainNumber.h"
 #include "game/shell/PopupManager.h"
 #include "game/world/LocalCar.h"
 
 namespace game {
-
-namespace {
-// The shortest text that reads back as the same float: 123.5 -> "123.5".
-std::string FloatText(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-}  // namespace
 
 bool IsLocalCar(const platform::VehicleController& car) {
   auto* marker = car.object().GetComponent<NavigatorPlayer>();
@@ -108,7 +98,7 @@ void DragRaceFinishline::OnTriggerEnter(engine::Collider& other) {
   if (platform::CountdownTimer* clock = raceTimer.Get()) {
     clock->StopTimer();
     clock->RefreshText();
-    if (clock->text) clock->text->text += " @ " + FloatText(car->speed) + " km/h";
+    if (clock->text) clock->text->text += " @ " + PlainNumber(car->speed) + " km/h";
     StartSequence(CleanUp());
   }
   if (dragManager) dragManager->ResetState();

@@ -220,6 +220,8 @@ engine::Sequence RaceManager::Finish() {
   }
   money += position == 1 ? 1000 : 500;
   SetText(position_money, position == 1 ? "1000" : "500");
+  // The result panel's position row, beside its label "Position": the place paid for.
+  SetText(positionTextEnd, position == 1 ? "1 / 2" : "2 / 2");
   SetText(total_money, std::to_string(money));
   Wallet::Add(money);
   int64_t hundredths = std::llround(double(allTime) * 100.0);

@@ -2,13 +2,17 @@
 
 #include "engine/physics/Collider.h"
 #include "game/shell/PopupManager.h"
-#include "game/shell/ProfileStore.h"
+#include "game/shell/Wallet.h"
 #include "game/world/LocalCar.h"
 #include "game/world/Teleporters.h"
 
 namespace game {
 
 void ParkingLevel::Describe(engine::Fields<ParkingLevel>& f) { f.Field("timer", &ParkingLevel::timer); }
+
+void ParkingLevel::OnEnable() {
+  if (platform::CountdownTimer* t = timer.Get()) t->Rearm();
+}
 
 // ---- the manager ---------------------------------------------------------------------------
 
@@ -20,7 +24,7 @@ void ParkingLevelsManager::Describe(engine::Fields<ParkingLevelsManager>& f) {
 }
 
 void ParkingLevelsManager::LevelWin() {
-  ProfileStore::WriteInt("money", ProfileStore::ReadInt("money") + kWinMoney);
+  Wallet::Add(kWinMoney);
   PopupManager::Instance().ShowPopup<LevelWinPopup>("", "", &object());
 }
 

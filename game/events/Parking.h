@@ -13,9 +13,13 @@
 
 namespace game {
 
+// A level's root. Switching the level on starts a visit: its hold countdown is rearmed, so each
+// visit can be won once (the countdown holds its end until then).
 class ParkingLevel : public engine::Component {
  public:
   engine::Ref<platform::CountdownTimer> timer;
+
+  void OnEnable() override;
 
   static void Describe(engine::Fields<ParkingLevel>& f);
 };

@@ -8,14 +8,16 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/CanvasGroup.h"
 #include "game/map/NavigatorPlayer.h"
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
+#include "game/shell/Wallet.h"
 #include "game/world/LocalCar.h"
 #include "platform/vehicle/VehicleController.h"
 
 namespace game {
 
 namespace {
-constexpr const char* kLevelKey = "SpeedCameraLevel";
+constexpr const char* kLevelKey = keys::kSpeedCameraLevel;
 }
 
 void SpeedCamera::Describe(engine::Fields<SpeedCamera>& f) {
@@ -57,7 +59,7 @@ void SpeedCamera::OnTriggerEnter(engine::Collider& other) {
     if (auto* source = object().GetComponent<engine::AudioSource>()) source->PlayOneShot(succesSound);
   int32_t level = ProfileStore::ReadInt(kLevelKey);
   int32_t reward = RewardFor(level);
-  ProfileStore::WriteInt("money", ProfileStore::ReadInt("money") + reward);
+  Wallet::Add(reward);
   if (textCoins) {
     textCoins->text = "+" + std::to_string(reward);
     textCoins->object().SetActive(true);

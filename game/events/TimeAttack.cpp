@@ -10,6 +10,7 @@
 #include "engine/physics/Collider.h"
 #include "game/events/LapRace.h"
 #include "game/events/RaceClock.h"
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
 #include "game/shell/Wallet.h"
 #include "game/shell/SceneNames.h"
@@ -67,7 +68,7 @@ void TimeAtackRacemanager::Describe(engine::Fields<TimeAtackRacemanager>& f) {
 }
 
 void TimeAtackRacemanager::OnStart() {
-  bestTime = ProfileStore::ReadFloat("mountain_best_time_atak");
+  bestTime = ProfileStore::ReadFloat(keys::kMountainBestTimeAtak);
   if (bestTime != 0) SetText(yourBestTime, "Your Best: " + ClockText(bestTime));
   engine::AudioListener::volume = 1.0f;
 }
@@ -99,7 +100,7 @@ void TimeAtackRacemanager::Finish() {
   finished_ = true;
   engine::AudioListener::volume = 0.0f;
   isCount = false;
-  if (timer < bestTime || bestTime == 0) ProfileStore::WriteFloat("mountain_best_time_atak", timer);
+  if (timer < bestTime || bestTime == 0) ProfileStore::WriteFloat(keys::kMountainBestTimeAtak, timer);
   double minutes = std::floor(double(timer) / 60.0);
   double secondsIn = std::fmod(double(timer), 60.0);
   bool fast = minutes <= 1 && secondsIn <= 35;

@@ -5,6 +5,7 @@
 #include "engine/physics/Collider.h"
 #include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
+#include "game/world/LocalCar.h"
 
 namespace game {
 
@@ -19,7 +20,7 @@ void TutorialUI::OnStart() { tutorialStepNumber = ProfileStore::ReadInt(keys::kT
 
 void TutorialUI::ShowTutorialStepNumber(int32_t number) {
   tutorialStepNumber = number;
-  ProfileStore::WriteInt("tutorial_step_number", number);
+  ProfileStore::WriteInt(keys::kTutorialStepNumber, number);
   if (background) background->SetActive(true);
   // A step the route names but the designer never made is logged rather than indexed.
   if (number < 0 || size_t(number) >= tutorialStepsUIs.size() || !tutorialStepsUIs[size_t(number)]) {
@@ -46,6 +47,9 @@ void TutorialCheckpointTrigger::Describe(engine::Fields<TutorialCheckpointTrigge
 
 void TutorialCheckpointTrigger::OnTriggerEnter(engine::Collider& other) {
   if (other.object().tag() != "Player" || actionType != ActionType::PopupOpener) return;
+  // Any player's car opens the step, a remote one too; traffic cars carry the "Player" collider
+  // of the car builder but no player's marker, and must not stop the game as they pass.
+  if (!CarMarkerAbove(other.object())) return;
   if (tutorialMaster) tutorialMaster->OpenPopup(tutorialPopupNumber);
 }
 

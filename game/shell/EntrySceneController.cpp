@@ -1,21 +1,11 @@
 #include "game/shell/EntrySceneController.h"
 
-#include <charconv>
-
+#include "game/shell/PlainNumber.h"
 #include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
 #include "game/shell/SceneNames.h"
 
 namespace game {
-
-namespace {
-// The shortest text that reads back as the same float: 0 -> "0", 45.5 -> "45.5".
-std::string PlainNumber(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-}  // namespace
 
 void LoadingCanvasController::Describe(engine::Fields<LoadingCanvasController>& f) {
   f.Field("loadingBar", &LoadingCanvasController::loadingBar).Field("loadingText", &LoadingCanvasController::loadingText);

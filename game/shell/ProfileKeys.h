@@ -39,6 +39,9 @@ inline constexpr const char* kTutorialStepNumber = "tutorial_step_number";
 // Events: the winter lap race's records, in whole seconds.
 inline constexpr const char* kWinterBestLap = "winter_best_lap";
 inline constexpr const char* kWinterBestTime = "winter_best_time";
+// The time attack's best run in seconds, and the speed cameras' shared level.
+inline constexpr const char* kMountainBestTimeAtak = "mountain_best_time_atak";
+inline constexpr const char* kSpeedCameraLevel = "SpeedCameraLevel";
 // The daily bonus: the last tile claimed in this cycle (-1 or absent for none) and when.
 inline constexpr const char* kCurrentDayReward = "current_day_reward";
 inline constexpr const char* kLastRewarded = "last_rewarded";
@@ -78,6 +81,8 @@ inline constexpr std::array kAll = {
     Key{kTutorialStepNumber, Kind::Int, "", false},
     Key{kWinterBestLap, Kind::Int, "", false},
     Key{kWinterBestTime, Kind::Int, "", false},
+    Key{kMountainBestTimeAtak, Kind::Float, "", false},
+    Key{kSpeedCameraLevel, Kind::Int, "", false},
     Key{kCurrentDayReward, Kind::Int, "", false},
     Key{kLastRewarded, Kind::Text, "", false},
     Key{kBoughtCarPrefix, Kind::Int, "1", true},

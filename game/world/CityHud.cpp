@@ -13,6 +13,9 @@ void MoneyLabel::OnFrame() {
   t->text = std::to_string(money);
 }
 
-void MoneyLabel::Describe(engine::Fields<MoneyLabel>& f) { f.Field("label", &MoneyLabel::label); }
+void MoneyLabel::Describe(engine::Fields<MoneyLabel>& f) {
+  // The amount on screen, as a number, for scripts that check what an event paid.
+  f.Field("label", &MoneyLabel::label).ReadOnly("money", [](const MoneyLabel& m) { return int32_t(m.shown_); });
+}
 
 }  // namespace game

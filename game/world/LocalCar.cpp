@@ -13,8 +13,10 @@ NavigatorPlayer* CarMarkerAbove(const engine::Object& o) { return GetFirstParent
 bool IsLocalPlayerContact(const engine::Collider& other) {
   const engine::Object& o = other.object();
   if (!o.CompareTag("Player")) return false;
+  // A player's car carries the marker; a traffic car has the builder's "Player" collider but
+  // none, and must not pick up coins or open gates for the player.
   NavigatorPlayer* marker = CarMarkerAbove(o);
-  return (marker && marker->isMine) || SingleMode();
+  return marker && (marker->isMine || SingleMode());
 }
 
 std::mt19937& WorldRandom() { return engine::RunRandom::Current().generator(); }

@@ -18,7 +18,8 @@ template <class T>
 T* GetFirstParentWithComponent(const engine::Object& o);
 
 // The collider's object is tagged "Player" and its car is the local player's: the marker above
-// it reports isMine, or the game is played alone ("game_mode" is "single").
+// it reports isMine, or the game is played alone ("game_mode" is "single"). A collider with no
+// marker above it (a traffic car's) is nobody's.
 bool IsLocalPlayerContact(const engine::Collider& other);
 // The marker of the car that `o` belongs to (the search starts at o's parent), or null.
 NavigatorPlayer* CarMarkerAbove(const engine::Object& o);

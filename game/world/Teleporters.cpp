@@ -53,6 +53,9 @@ void TeleportDestination::ToSpawnpoint(engine::Object& positionToMove) {
   }
   if (auto* c = car->GetComponent<platform::VehicleController>()) c->gasInput = 0;
   car->transform().SetPositionAndRotation(positionToMove.transform().position(), positionToMove.transform().rotation());
+  // Behind the car at once (a follow from where the car was would sweep across the city),
+  // looking the way the car now faces.
+  cam->Snap();
   cam->object().transform().SetRotation(positionToMove.transform().rotation());
 }
 
@@ -131,19 +134,20 @@ void ParkingTeleporterPopup::ClearCallbacks() {
   }
   engine::Ref<TeleportDestination> dest;
   if (engine::Object* summoner = Summoner.Get()) dest = summoner->GetComponent<TeleportDestination>();
-  for (size_t i = 0; i < LevelButtons.size(); ++i)
-    if (engine::Button* b = LevelButtons[i].Get()) {
+  for (size_t i = 0; i < Levels.size(); ++i)
+    if (engine::Button* b = Levels[i].Get()) {
       b->onClick.RemoveAllListeners();
       if (dest)
-        b->onClick.AddListener([dest, i] {
+        b->onClick.AddListener([dest, self, i] {
           if (auto* t = dest.Get()) t->IndexTeleport(int32_t(i));
+          if (auto* p = self.Get()) p->ClosePopup();
         });
     }
 }
 
-void ParkingTeleporterPopup::Close() {
+void ParkingTeleporterPopup::ClosePopup() {
   if (engine::Button* b = CloseButton.Get()) b->onClick.RemoveAllListeners();
-  for (auto& each : LevelButtons)
+  for (auto& each : Levels)
     if (engine::Button* b = each.Get()) b->onClick.RemoveAllListeners();
   Hide();
 }
@@ -151,8 +155,9 @@ void ParkingTeleporterPopup::Close() {
 void ParkingTeleporterPopup::Describe(engine::Fields<ParkingTeleporterPopup>& f) {
   DescribePopup(f);
   f.Field("CloseButton", &ParkingTeleporterPopup::CloseButton)
-      .Field("LevelButtons", &ParkingTeleporterPopup::LevelButtons)
-      .Operation("Close", &ParkingTeleporterPopup::Close);
+      .Field("Levels", &ParkingTeleporterPopup::Levels)
+      .Field("td", &ParkingTeleporterPopup::td)
+      .Operation("ClosePopup", &ParkingTeleporterPopup::ClosePopup);
 }
 
 }  // namespace game

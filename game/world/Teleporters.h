@@ -66,10 +66,11 @@ class TeleporterPopup : public BasePopup {
 class ParkingTeleporterPopup : public BasePopup {
  public:
   engine::Ref<engine::Button> CloseButton;
-  std::vector<engine::Ref<engine::Button>> LevelButtons;  // button i teleports to start spot i
+  std::vector<engine::Ref<engine::Button>> Levels;  // button i teleports to start spot i
+  engine::Ref<TeleportDestination> td;               // kept for designers; the buttons use the summoner's
 
   void ClearCallbacks() override;
-  void Close();
+  void ClosePopup();
   static void Describe(engine::Fields<ParkingTeleporterPopup>& f);
 };
 

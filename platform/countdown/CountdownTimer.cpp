@@ -15,14 +15,17 @@ void CountdownTimer::Describe(engine::Fields<CountdownTimer>& f) {
       .Field("startOnAwake", &CountdownTimer::startOnAwake)
       .Field("hideWhenStopped", &CountdownTimer::hideWhenStopped)
       .Field("startAgainAfterEnd", &CountdownTimer::startAgainAfterEnd)
+      .Field("endHoldsUntilRearm", &CountdownTimer::endHoldsUntilRearm)
       .Field("text", &CountdownTimer::text)
       .Field("textContainer", &CountdownTimer::textContainer)
       .Field("onCountdownEnd", &CountdownTimer::onCountdownEnd)
       .ReadOnly("currentTime", [](const CountdownTimer& c) { return c.currentTime; })
       .ReadOnly("isCounting", [](const CountdownTimer& c) { return c.isCounting; })
+      .ReadOnly("ended", &CountdownTimer::ended)
       .Operation("StartTimer", &CountdownTimer::StartTimer)
       .Operation("StopTimer", &CountdownTimer::StopTimer)
       .Operation("ResetTimer", &CountdownTimer::ResetTimer)
+      .Operation("Rearm", &CountdownTimer::Rearm)
       .Operation("RefreshText", &CountdownTimer::RefreshText);
 }
 
@@ -42,7 +45,7 @@ engine::Object* CountdownTimer::container() const {
 
 void CountdownTimer::StartTimer() {
   if (ended_) {
-    if (!startAgainAfterEnd) return;
+    if (!startAgainAfterEnd || endHoldsUntilRearm) return;
     currentTime = countDown ? duration : 0;
     ended_ = false;
   }
@@ -58,10 +61,15 @@ void CountdownTimer::StopTimer() {
 
 void CountdownTimer::ResetTimer() {
   isCounting = false;
-  ended_ = false;
+  if (!endHoldsUntilRearm) ended_ = false;
   currentTime = countDown ? duration : 0;
   if (engine::Object* c = container(); c && hideWhenStopped) c->SetActive(false);
   RefreshText();
+}
+
+void CountdownTimer::Rearm() {
+  ended_ = false;
+  ResetTimer();
 }
 
 std::string CountdownTimer::TimeText() const {
@@ -108,6 +116,7 @@ void CountdownTimer::OnFrame() {
   if (!done) return;
   isCounting = false;
   ended_ = true;
+  if (engine::Object* c = container(); c && hideWhenStopped) c->SetActive(false);
   onCountdownEnd.Invoke();
 }
 

@@ -24,6 +24,10 @@ class CountdownTimer : public engine::Component {
   // After the count ran out, StartTimer counts again from the start; when false it does nothing
   // until ResetTimer (so a held parking spot is not won twice).
   bool startAgainAfterEnd = true;
+  // After the count ran out, ResetTimer only puts the time shown back: the end holds, so neither
+  // a reset nor a start counts again until Rearm (a parking level pays once per visit however
+  // often the car leaves its spot and comes back).
+  bool endHoldsUntilRearm = false;
   engine::Ref<engine::Text> text;             // the label showing the time
   engine::Ref<engine::Object> textContainer;  // the object holding the label (its own when not set)
   engine::ButtonClickedEvent onCountdownEnd;  // raised once each time the count runs out
@@ -39,6 +43,7 @@ class CountdownTimer : public engine::Component {
   bool ended() const { return ended_; }
   void StopTimer();    // holds the current time
   void ResetTimer();   // back to the start value, not counting
+  void Rearm();        // a reset that also ends a held end
   void RefreshText();  // the label shows the current time
   std::string TimeText() const;
   engine::Object* container() const;

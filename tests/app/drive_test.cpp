@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/TestSupport.h"
 
@@ -115,6 +116,33 @@ TEST(DriveApp, ScriptsPassOrReportTheirFailingLine) {
   Outcome nul = Drive("--script " + testsupport::Fixture("scripts/nul_on_line_3.script"));
   EXPECT_EQ(nul.code, 1);
   EXPECT_NE(nul.out.find("nul_on_line_3.script:3: NUL byte in column 20\n"), std::string::npos) << nul.out;
+}
+
+// The headless demo that scripts/play runs without a display: a bot's whole visit on a new
+// profile, one line a stage, then what it earned and spent.
+TEST(DriveApp, TheDemoPlaysAWholeVisitOneLineAStage) {
+  Outcome demo = Drive("--demo");
+  ASSERT_EQ(demo.code, 0) << demo.out;
+  std::vector<std::string> stages;
+  std::istringstream lines(demo.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("stage ", 0) == 0) stages.push_back(line);
+    EXPECT_EQ(line.find("  ads all fill 0"), std::string::npos) << "the demo echoes no steps";
+  }
+  ASSERT_EQ(stages.size(), 7u) << demo.out;
+  EXPECT_EQ(stages[0], "stage 1: the entry scene has opened the garage (money 10000)");
+  for (const char* what : {"stage 2: the garage", "stage 4: the drag race", "stage 5: a parking level",
+                           "stage 6: a speed camera", "stage 7: the garage: bought the next car"})
+    EXPECT_NE(demo.out.find(what), std::string::npos) << what;
+  EXPECT_NE(demo.out.find("summary: 7 stages; money 10000 -> "), std::string::npos) << demo.out;
+  EXPECT_NE(demo.out.find("demo passed"), std::string::npos);
+  // It never plays on a profile that exists, nor takes a script of its own.
+  std::string dir = testsupport::TempDir();
+  std::ofstream(dir + "/mine.db") << "";
+  Outcome mine = Drive("--demo --profile " + dir + "/mine.db");
+  EXPECT_EQ(mine.code, 2);
+  EXPECT_NE(mine.out.find("--demo plays on a new profile"), std::string::npos) << mine.out;
+  EXPECT_EQ(Drive("--demo --script " + testsupport::Fixture("scripts/entry.script")).code, 2);
 }
 
 TEST(DriveApp, ProfileSurvivesRestarts) {

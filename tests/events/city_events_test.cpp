@@ -177,6 +177,8 @@ class ParkingTest : public CityEventsTest {
     timer = holder->AddComponent<platform::CountdownTimer>();
     timer->duration = 3;
     timer->startAgainAfterEnd = false;
+    timer->endHoldsUntilRearm = true;
+    manager->levels[0]->timer = engine::Ref<platform::CountdownTimer>(timer);
     auto* display = scene().CreateObject("HoldDisplay", holder);
     timer->text = engine::Ref<engine::Text>(scene().CreateObject("Time", display)->AddComponent<engine::Text>());
     timer->textContainer = engine::Ref<engine::Object>(display);
@@ -217,6 +219,42 @@ TEST_F(ParkingTest, TheHoldRunsOnlyWhileTheCarLiesWhollyInsideTheSpot) {
   theirs.collider->object().transform().SetPosition({0, 0, 9});
   spot->OnTriggerStay(*theirs.collider);
   EXPECT_TRUE(timer->isCounting);
+}
+
+// The city binds the hold's end to LevelWin; a level pays once a visit, a visit lasting from the
+// level's switch-on to the way back to free driving, however often the car leaves and returns.
+TEST_F(ParkingTest, ALevelPaysOnceAVisit) {
+  Alone();
+  ProfileStore::WriteInt("money", 0);
+  engine::Ref<game::ParkingLevelsManager> m(manager);
+  timer->onCountdownEnd.AddListener([m] {
+    if (m) m->LevelWin();
+  });
+  Car car = MakeCar("Player Car", true);
+  auto holdFor = [&](double seconds) {
+    for (int i = 0; i < int(seconds * 60); ++i) {
+      spot->OnTriggerStay(*car.collider);
+      RunFrames(1);
+    }
+  };
+  holdFor(3.3);
+  EXPECT_EQ(ProfileStore::ReadInt("money"), 1000);
+  EXPECT_TRUE(timer->ended());
+  holdFor(4);
+  EXPECT_EQ(ProfileStore::ReadInt("money"), 1000) << "staying in the spot wins nothing more";
+  car.collider->object().transform().SetPosition({0, 0, 5});
+  spot->OnTriggerStay(*car.collider);
+  EXPECT_FALSE(timer->container()->activeSelf());
+  car.collider->object().transform().SetPosition({0, 0, 0});
+  holdFor(4);
+  EXPECT_EQ(ProfileStore::ReadInt("money"), 1000) << "nor leaving it and coming back";
+  EXPECT_FALSE(timer->isCounting);
+
+  manager->BackToFreeDrive();
+  manager->levels[0]->object().SetActive(true);  // the level's button in the parking offer
+  EXPECT_FALSE(timer->ended());
+  holdFor(3.3);
+  EXPECT_EQ(ProfileStore::ReadInt("money"), 2000) << "a new visit pays again";
 }
 
 TEST_F(ParkingTest, AWinPays1000AndItsPopupLeadsOnOrBackToFreeDriving) {

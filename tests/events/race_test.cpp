@@ -79,6 +79,7 @@ class LapRaceTest : public RaceTest {
     rm->best_lap_money = engine::Ref<engine::Text>(Label("best_lap_money"));
     rm->best_race_money = engine::Ref<engine::Text>(Label("best_race_money"));
     rm->position_money = engine::Ref<engine::Text>(Label("position_money"));
+    rm->positionTextEnd = engine::Ref<engine::Text>(Label("positionTextEnd"));
     rm->total_money = engine::Ref<engine::Text>(Label("total_money"));
     rm->bestLapEndText = engine::Ref<engine::Text>(Label("bestLapEndText"));
     rm->endRacePanel = engine::Ref<engine::Object>(Hidden("endRacePanel"));
@@ -171,6 +172,8 @@ TEST_F(LapRaceTest, RewardsAtTheirBoundaries) {
     EXPECT_EQ(rm->best_lap_money->text, c.lapMoney) << c.bestLap;
     EXPECT_EQ(rm->best_race_money->text, c.raceMoney) << c.allTime;
     EXPECT_EQ(rm->position_money->text, c.positionMoney) << c.aiLap;
+    // The result panel's position row shows the place that was paid for.
+    EXPECT_EQ(rm->positionTextEnd->text, std::string(c.positionMoney) == "1000" ? "1 / 2" : "2 / 2") << c.aiLap;
     EXPECT_EQ(ProfileStore::ReadInt("money"), c.total) << c.bestLap << " " << c.allTime;
   }
 }

@@ -1,31 +1,26 @@
-// The tutorial's steps: opened by any car tagged "Player", again at every entry, pausing the game
-// until closed, and remembered in the profile.
+// The tutorial's steps: opened by any player's car tagged "Player" (a remote one too, never a
+// traffic car), again at every entry, pausing the game until closed, and remembered in the
+// profile; the drag race's start countdown waits out a pause and goes on after it.
 #include <gtest/gtest.h>
 
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/Button.h"
-#include "game/events/Register.h"
+#include "game/events/DragRace.h"
 #include "game/events/Tutorial.h"
+#include "game/map/NavigatorPlayer.h"
 #include "game/shell/ProfileStore.h"
-#include "platform/countdown/Register.h"
-#include "platform/traffic/Register.h"
-#include "platform/vehicle/Register.h"
+#include "platform/countdown/CountdownTimer.h"
+#include "platform/vehicle/CarBuilder.h"
+#include "platform/vehicle/VehicleController.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class TutorialTest : public testsupport::EngineTest {
+class TutorialTest : public testsupport::GameTest {
  protected:
-  void Register() override {
-    EngineTest::Register();
-    platform::RegisterVehicleComponents();
-    platform::RegisterCountdownComponents();
-    platform::RegisterTrafficComponents();
-    game::RegisterEvents();
-  }
   void SetUp() override {
-    EngineTest::SetUp();
+    GameTest::SetUp();
     game::ProfileStore::WriteInt("tutorial_step_number", 4);
     auto* ui = scene().CreateObject("tutorialUI")->AddComponent<game::TutorialUI>();
     background = scene().CreateObject("background");
@@ -52,11 +47,37 @@ class TutorialTest : public testsupport::EngineTest {
     t->tutorialPopupNumber = step;
     return t;
   }
-  engine::Collider& Car(const std::string& tag) {
-    auto* o = scene().CreateObject("Car Collider");
+  // A player's car as the spawner makes it: a controller and its marker on the root, the body's
+  // collider on a child with the given tag.
+  struct Car {
+    platform::VehicleController* controller;
+    engine::Collider* collider;
+  };
+  Car PlayerCar(const std::string& tag, bool mine = true) {
+    auto* root = scene().CreateObject("Player Car");
+    auto* vc = root->AddComponent<platform::VehicleController>();
+    vc->externalController = true;
+    root->AddComponent<game::NavigatorPlayer>()->isMine = mine;
+    auto* o = scene().CreateObject("Collider", root);
     o->SetTag(tag);
-    return *o->AddComponent<engine::BoxCollider>();
+    return {vc, o->AddComponent<engine::BoxCollider>()};
   }
+  // A traffic car as the traffic system builds it: the car builder's "Player" collider, no
+  // controller, no player's marker.
+  engine::Collider& TrafficCar() {
+    platform::CarBuild build;
+    build.name = "Traffic Car 1";
+    build.controller = false;
+    build.sound = false;
+    build.lights = false;
+    engine::Object* car = platform::BuildCar(scene(), build);
+    engine::Object* body = car->FindChild("Collider");
+    EXPECT_EQ(body->tag(), "Player");
+    return *body->GetComponent<engine::Collider>();
+  }
+  bool StepShown(int i) { return ui->tutorialStepsUIs[size_t(i)]->activeSelf(); }
+  void Close(int i) { ui->tutorialStepsUIs[size_t(i)]->children()[0]->GetComponent<engine::Button>()->Press(); }
+
   engine::Object* background = nullptr;
   game::TutorialUI* ui = nullptr;
   game::TutorialMaster* master = nullptr;
@@ -65,31 +86,89 @@ class TutorialTest : public testsupport::EngineTest {
 TEST_F(TutorialTest, AStepPausesUntilClosedAndOpensAgainAtEveryEntry) {
   EXPECT_EQ(ui->tutorialStepNumber, 4) << "read from the profile on start";
   auto* opener = Trigger(game::TutorialCheckpointTrigger::ActionType::PopupOpener, 2);
-  engine::Collider& car = Car("Player");
-  opener->OnTriggerEnter(car);
+  Car car = PlayerCar("Player");
+  opener->OnTriggerEnter(*car.collider);
   EXPECT_EQ(engine::Time::timeScale(), 0);
-  EXPECT_TRUE(ui->tutorialStepsUIs[2]->activeSelf());
+  EXPECT_TRUE(StepShown(2));
   EXPECT_TRUE(background->activeSelf());
   EXPECT_EQ(game::ProfileStore::ReadInt("tutorial_step_number"), 2);
+  // Paused: the scaled clock stands while frames go on.
+  const double before = engine::Time::time();
+  RunSeconds(2);
+  EXPECT_DOUBLE_EQ(engine::Time::time(), before);
 
-  ui->tutorialStepsUIs[2]->children()[0]->GetComponent<engine::Button>()->Press();
+  Close(2);
   EXPECT_EQ(engine::Time::timeScale(), 1);
-  EXPECT_FALSE(ui->tutorialStepsUIs[2]->activeSelf());
+  EXPECT_FALSE(StepShown(2));
   EXPECT_FALSE(background->activeSelf());
+  RunSeconds(1);
+  EXPECT_GT(engine::Time::time(), before + 0.9);
 
-  opener->OnTriggerEnter(car);
-  EXPECT_TRUE(ui->tutorialStepsUIs[2]->activeSelf()) << "no memory of earlier passes";
+  opener->OnTriggerEnter(*car.collider);
+  EXPECT_TRUE(StepShown(2)) << "no memory of earlier passes";
   EXPECT_EQ(engine::Time::timeScale(), 0);
 }
 
-TEST_F(TutorialTest, OnlyOpenersOpenAndOnlyForCarsTaggedPlayer) {
-  Trigger(game::TutorialCheckpointTrigger::ActionType::Validator, 1)->OnTriggerEnter(Car("Player"));
-  Trigger(game::TutorialCheckpointTrigger::ActionType::PopupOpener, 1)->OnTriggerEnter(Car("Untagged"));
-  EXPECT_FALSE(ui->tutorialStepsUIs[1]->activeSelf());
+TEST_F(TutorialTest, OpenersOpenForPlayersCarsOnly) {
+  using Action = game::TutorialCheckpointTrigger::ActionType;
+  Trigger(Action::Validator, 1)->OnTriggerEnter(*PlayerCar("Player").collider);
+  Trigger(Action::PopupOpener, 1)->OnTriggerEnter(*PlayerCar("Untagged").collider);
+  // A traffic car carries the "Player" collider of the car builder but is nobody's car.
+  Trigger(Action::PopupOpener, 1)->OnTriggerEnter(TrafficCar());
+  EXPECT_FALSE(StepShown(1));
   EXPECT_EQ(engine::Time::timeScale(), 1);
+  // A remote player's car opens it like the local one.
+  game::ProfileStore::WriteText("game_mode", "multi");
+  Trigger(Action::PopupOpener, 1)->OnTriggerEnter(*PlayerCar("Player", false).collider);
+  EXPECT_TRUE(StepShown(1));
+  EXPECT_EQ(engine::Time::timeScale(), 0);
+  Close(1);
   // A step with no panel is an error line, not an index past the list; the pause still holds.
-  Trigger(game::TutorialCheckpointTrigger::ActionType::PopupOpener, 7)->OnTriggerEnter(Car("Player"));
+  Trigger(Action::PopupOpener, 7)->OnTriggerEnter(*PlayerCar("Player").collider);
   EXPECT_TRUE(engine::Log::Contains(engine::LogLevel::Error, "Tutorial step 7 has no panel"));
+  EXPECT_EQ(engine::Time::timeScale(), 0);
+}
+
+// The drag strip's start countdown as the city binds it: its end starts the race.
+TEST_F(TutorialTest, TheDragCountdownWaitsOutAPauseAndEndsAfterIt) {
+  game::ProfileStore::WriteText("game_mode", "single");
+  auto* o = scene().CreateObject("DragRaceManager");
+  auto* countdown = o->AddComponent<platform::CountdownTimer>();
+  countdown->duration = 3;
+  auto* manager = o->AddComponent<game::DragRaceManager>();
+  engine::Ref<game::DragRaceManager> m(manager);
+  countdown->onCountdownEnd.AddListener([m] {
+    if (m) m->StartRace();
+  });
+  RunFrames(1);
+  Car car = PlayerCar("Player");
+  manager->Notify(car.collider->object());
+  ASSERT_TRUE(countdown->isCounting);
+  RunSeconds(1);
+
+  // A traffic car through a step's trigger stops nothing.
+  auto* opener = Trigger(game::TutorialCheckpointTrigger::ActionType::PopupOpener, 0);
+  opener->OnTriggerEnter(TrafficCar());
+  EXPECT_EQ(engine::Time::timeScale(), 1);
+  // The player's own car opens the step: the countdown holds where it stood, the car stays held.
+  opener->OnTriggerEnter(*car.collider);
+  const float left = countdown->currentTime;
+  EXPECT_NEAR(left, 2, 0.05);
+  RunSeconds(10);
+  EXPECT_FLOAT_EQ(countdown->currentTime, left);
+  EXPECT_TRUE(countdown->isCounting);
+  EXPECT_EQ(manager->currantRaceState, game::RaceState::WaintingForPlayer);
+  // Closed, the countdown goes on from there and its end starts the race.
+  Close(0);
+  RunSeconds(left - 0.3);
+  EXPECT_EQ(manager->currantRaceState, game::RaceState::WaintingForPlayer);
+  car.controller->handbrakeInput = 0;
+  RunSeconds(0.1);
+  EXPECT_EQ(car.controller->handbrakeInput, 1) << "held every physics step until the end";
+  RunSeconds(0.5);
+  EXPECT_FALSE(countdown->isCounting);
+  EXPECT_EQ(manager->currantRaceState, game::RaceState::Started);
+  EXPECT_FALSE(manager->applyBrake);
 }
 
 }  // namespace

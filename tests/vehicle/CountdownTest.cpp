@@ -105,6 +105,11 @@ TEST_F(CountdownTest, HidesItsTextContainerWhileStoppedWhenAsked) {
   EXPECT_TRUE(timer->container()->activeSelf());
   timer->StopTimer();
   EXPECT_FALSE(timer->container()->activeSelf());
+  // Running out is stopping too: the last number does not stay on the screen.
+  timer->StartTimer();
+  RunSeconds(2.5);
+  EXPECT_TRUE(timer->ended());
+  EXPECT_FALSE(timer->container()->activeSelf());
 }
 
 }  // namespace

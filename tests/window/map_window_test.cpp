@@ -13,53 +13,20 @@
 #include "game/Boot.h"
 #include "platform/navigator/RoadNavigator.h"
 #include "tests/support/TestSupport.h"
+#include "tests/window/GameWindow.h"
 
 using namespace engine;
 
 namespace {
 
-class MapWindow : public ::testing::Test {
+class MapWindow : public testsupport::GameWindowTest {
  protected:
-  void SetUp() override {
-    Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
-    if (!SdlBackend::DisplayAvailable()) GTEST_SKIP() << "no display";
-    engine_ = std::make_unique<Engine>();
-    engine_->SetPreferences(std::make_unique<SqlitePreferences>(":memory:"));
-    game::RegisterAll();
-    SdlOptions opts;
-    opts.width = 1280;
-    opts.height = 720;
-    opts.audio = false;
-    opts.hidden = true;
-    auto b = SdlBackend::Create(opts);
-    if (!b) GTEST_SKIP() << "no window could be opened";
-    backend_ = b.get();
-    engine_->SetBackend(std::move(b));
-    Application::SetTargetFrameRate(-1);
-  }
-  void TearDown() override { engine_.reset(); }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine_->Frame(1.0 / 60.0);
-  }
   void Key(engine::Key k) {
     backend_->SimulateKey(k, true);
     Frames(1);
     backend_->SimulateKey(k, false);
     Frames(1);
   }
-  // How many pixels of a screen box (from the top left) are near a colour.
-  int Near(const Texture& frame, int x0, int y0, int x1, int y1, Color c) const {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) {
-        const Color p = frame.GetPixel(x, frame.height() - 1 - y);
-        if (std::abs(p.r - c.r) < 0.08f && std::abs(p.g - c.g) < 0.08f && std::abs(p.b - c.b) < 0.08f) ++n;
-      }
-    return n;
-  }
-
-  std::unique_ptr<Engine> engine_;
-  SdlBackend* backend_ = nullptr;
 };
 
 TEST_F(MapWindow, TheNavigatorViewShowsTheRouteAndTheFullMapFillsTheScreen) {
