@@ -35,6 +35,7 @@
 #include "engine/core/ScriptHooks.h"
 #include "engine/core/SqlitePreferences.h"
 #include "game/Boot.h"
+#include "game/shell/Settings.h"
 #include "platform/ads/AdNetwork.h"
 #include "platform/online/RoomsClient.h"
 
@@ -55,6 +56,7 @@ struct Options {
   std::string server;
   std::string name;
   std::string gameVersion;
+  std::string settings;
   bool realtime = false;
 };
 
@@ -202,6 +204,9 @@ int main(int argc, char** argv) {
   app.add_option("--name", o.name, "The player's name in online rooms for this run");
   app.add_option("--game-version", o.gameVersion, "The game version sent to the rooms server instead of the game's own");
   app.add_flag("--realtime", o.realtime, "Headless, run at the wall clock's pace");
+  app.add_option("--settings", o.settings,
+                 "The settings file (graphics, volumes, steering, keys) instead of $DRIVE_SETTINGS or "
+                 "$XDG_CONFIG_HOME/drive/settings.json");
   auto* profileCmd = app.add_subcommand("profile", "Look at or change a profile: dump | get KEY | set KEY KIND VALUE");
   profileCmd->fallthrough();  // --profile may come after the subcommand
   profileCmd->add_option("args", o.profileArgs, "dump, get KEY, or set KEY int|float|text|color VALUE")->required();
@@ -267,6 +272,10 @@ int main(int argc, char** argv) {
   e.Service<engine::RunRandom>();
   if (record) engine::Restore(record->start.profile, *e.preferences());
   game::RegisterAll();
+  // The player's settings: --settings, else DRIVE_SETTINGS (tests), else the config folder's.
+  if (o.settings.empty())
+    if (const char* env = std::getenv("DRIVE_SETTINGS"); env && *env) o.settings = env;
+  game::Settings::Get().Open(o.settings.empty() ? game::Settings::DefaultPath() : o.settings);
   // The engine's demo scenes belong to the executable, not to the game.
   content::RegisterEngineDemo();
   content::RegisterPhysicsDemo();

@@ -17,6 +17,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/BoxTree.h"
 #include "engine/render/StaticBatch.h"
 #include "engine/render/ViewVolume.h"
@@ -69,6 +70,10 @@ class RenderSystem : public SceneSystem {
   // and their own cull distance, and the static chunks whose bounds touch the view.
   void Query(const ViewVolume& view, std::vector<MeshRenderer*>& renderers, std::vector<ChunkInView>& chunks) const;
 
+  // The player's graphics settings for this scene's drawing (stored here; the drawing reads them).
+  void SetQuality(const RenderQuality& q) { quality_ = q; }
+  const RenderQuality& quality() const { return quality_; }
+
   size_t movingCount() const { return moving_.size(); }
   size_t staticCount() const { return staticCount_; }
   size_t chunkCount() const;  // chunks with members
@@ -116,6 +121,7 @@ class RenderSystem : public SceneSystem {
   std::vector<ChunkInView> chunksInView_;
   uint64_t check_ = 0;
   Tracked life_;  // ends the scene-loaded subscription with the system
+  RenderQuality quality_;
 };
 
 }  // namespace engine
