@@ -1,7 +1,6 @@
 #include "game/shell/Settings.h"
 
-#include <unistd.h>
-
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -329,7 +328,9 @@ bool Settings::Save() {
     if (!ec) engine::Log::Info("Settings: the file refused in part is kept as " + path_ + ".bad");
     keepBadCopy_ = false;
   }
-  const std::string temp = path_ + ".tmp-" + std::to_string(::getpid());
+  // Two games saving at once each write a temporary file of their own.
+  const std::string temp =
+      path_ + ".tmp-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out << WriteSettings(values_, unknown_);
