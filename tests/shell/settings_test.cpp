@@ -312,3 +312,30 @@ focus gained
 }
 
 }  // namespace
+
+namespace {
+
+// The executable: --settings names the file a scripted run starts from and saves to; without
+// it a script takes the defaults and leaves the config folder alone.
+TEST(SettingsCommandLine, AScriptSavesToTheNamedFileAndOtherwiseNowhere) {
+  const std::string dir = testsupport::TempDir();
+  const std::string file = dir + "/mine.json";
+  WriteAll(file, "{\"soundVolume\": 0.5}");
+  WriteAll(dir + "/s.script",
+           "wait 1\nload Garage\nwait 0.5\npress ShowHideSettings\npress \"SetGraphics low\"\n"
+           "expect field SettingsScreen SettingsScreen graphics \"low\"\n");
+  auto run = [&](const std::string& args) {
+    const std::string cmd = "XDG_STATE_HOME=" + dir + " XDG_CONFIG_HOME=" + dir + "/config " +
+                            std::string(DRIVE_BINARY_DIR) + "/apps/drive --profile " + dir + "/p.db --script " + dir +
+                            "/s.script " + args + " > " + dir + "/out.txt 2>&1";
+    return std::system(cmd.c_str());
+  };
+  ASSERT_EQ(run("--settings " + file), 0) << ReadAll(dir + "/out.txt");
+  game::SettingsText saved = game::ParseSettings(ReadAll(file));
+  EXPECT_EQ(saved.values.graphics, game::GraphicsLevel::Low);
+  EXPECT_FLOAT_EQ(saved.values.soundVolume, 0.5f) << "what the file held stays";
+  ASSERT_EQ(run(""), 0) << ReadAll(dir + "/out.txt");
+  EXPECT_FALSE(fs::exists(dir + "/config")) << "a script without --settings saves nothing";
+}
+
+}  // namespace
