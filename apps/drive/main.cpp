@@ -273,11 +273,11 @@ int main(int argc, char** argv) {
   if (record) engine::Restore(record->start.profile, *e.preferences());
   game::RegisterAll();
   // The player's settings: --settings, else DRIVE_SETTINGS (tests), else the config folder's.
-  // Scripts and replays play the same on every machine: without either they take the defaults
-  // and save nothing, whatever the player chose.
+  // Scripts, records and replays play the same on every machine (a record holds raw keys, not
+  // the player's key map): without either they take the defaults and save nothing.
   if (o.settings.empty())
     if (const char* env = std::getenv("DRIVE_SETTINGS"); env && *env) o.settings = env;
-  const bool reproducible = !o.script.empty() || !o.replay.empty();
+  const bool reproducible = !o.script.empty() || !o.replay.empty() || !o.record.empty();
   game::Settings::Get().Open(!o.settings.empty() ? o.settings : reproducible ? "" : game::Settings::DefaultPath());
   // The engine's demo scenes belong to the executable, not to the game.
   content::RegisterEngineDemo();
