@@ -279,6 +279,9 @@ int main(int argc, char** argv) {
     if (const char* env = std::getenv("DRIVE_SETTINGS"); env && *env) o.settings = env;
   const bool reproducible = !o.script.empty() || !o.replay.empty() || !o.record.empty();
   game::Settings::Get().Open(!o.settings.empty() ? o.settings : reproducible ? "" : game::Settings::DefaultPath());
+  // A record holds no focus changes: a pause its replay could not see would part the two runs.
+  // (Set on the application alone, so a named settings file keeps the player's choice.)
+  if (!o.record.empty() || !o.replay.empty()) engine::Application::SetPauseOnFocusLoss(false);
   // The engine's demo scenes belong to the executable, not to the game.
   content::RegisterEngineDemo();
   content::RegisterPhysicsDemo();

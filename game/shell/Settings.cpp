@@ -299,9 +299,10 @@ void Settings::Change(const std::function<void(PlayerSettings&)>& edit) {
   PlayerSettings next = values_;
   edit(next);
   if (next == values_) return;
+  const PlayerSettings before = values_;
   values_ = next;
   dirty_ = true;
-  Apply();
+  Apply(&before);
   changed.Raise();
 }
 
@@ -350,18 +351,21 @@ bool Settings::Save() {
   return true;
 }
 
-void Settings::Apply() const {
+void Settings::Apply(const PlayerSettings* before) const {
+  const PlayerSettings& v = values_;
   engine::AudioOutput& audio = engine::AudioOutput::Get();
-  audio.SetGroupVolume(engine::AudioGroup::Music, values_.musicVolume);
-  audio.SetGroupVolume(engine::AudioGroup::Sound, values_.soundVolume);
-  engine::InputMap& map = engine::InputMap::Get();
-  for (int a = 0; a < engine::kActionCount; ++a) map.Set(engine::Action(a), values_.keys[size_t(a)]);
+  audio.SetGroupVolume(engine::AudioGroup::Music, v.musicVolume);
+  audio.SetGroupVolume(engine::AudioGroup::Sound, v.soundVolume);
+  if (!before || before->keys != v.keys) {
+    engine::InputMap& map = engine::InputMap::Get();
+    for (int a = 0; a < engine::kActionCount; ++a) map.Set(engine::Action(a), v.keys[size_t(a)]);
+  }
   platform::VehicleSettings& vehicle = platform::VehicleSettings::Get();
-  vehicle.SetControllerType(values_.steering);
-  vehicle.SetBehaviorType(values_.driving);
-  vehicle.touchControlsForced = values_.touchControlsAlways;
-  engine::Application::SetPauseOnFocusLoss(values_.pauseOnFocusLoss);
-  engine::RenderSystem::Of(engine::SceneManager::active()).SetQuality(values_.quality());
+  if (!before || before->steering != v.steering) vehicle.SetControllerType(v.steering);
+  if (!before || before->driving != v.driving) vehicle.SetBehaviorType(v.driving);
+  vehicle.touchControlsForced = v.touchControlsAlways;
+  if (!before || before->pauseOnFocusLoss != v.pauseOnFocusLoss) engine::Application::SetPauseOnFocusLoss(v.pauseOnFocusLoss);
+  engine::RenderSystem::Of(engine::SceneManager::active()).SetQuality(v.quality());
 }
 
 }  // namespace game

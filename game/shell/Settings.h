@@ -82,8 +82,9 @@ class Settings {
   bool Save();
   bool dirty() const { return dirty_; }
   // Puts the values into the engine and the vehicle package (and each newly loaded scene's
-  // renderer).
-  void Apply() const;
+  // renderer); given the values before a change, only what the change touched, so a preset
+  // the city chose for the run outlives a change of the volume.
+  void Apply(const PlayerSettings* before = nullptr) const;
 
   engine::Event<> changed;
 

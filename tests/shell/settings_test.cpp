@@ -212,6 +212,10 @@ TEST_F(SettingsTest, TheVolumesReachTheMixerByGroup) {
   EXPECT_NEAR(peak(sound, music), full * 0.25f, full * 0.02f);
   Settings::Get().Change([](PlayerSettings& s) { s.musicVolume = 0; });
   EXPECT_EQ(peak(music, sound), 0.0f);
+  // A change touches only what it changed: the preset the city picked for the run stays.
+  platform::VehicleSettings::Get().SetBehaviorType(4);
+  Settings::Get().Change([](PlayerSettings& s) { s.soundVolume = 1; });
+  EXPECT_EQ(platform::VehicleSettings::Get().behaviorType, 4);
   out.CloseDevice();
 }
 
