@@ -35,6 +35,7 @@
 #include "engine/core/ScriptHooks.h"
 #include "engine/core/SqlitePreferences.h"
 #include "game/Boot.h"
+#include "game/shell/Settings.h"
 #include "platform/ads/AdNetwork.h"
 #include "platform/online/RoomsClient.h"
 
@@ -55,6 +56,7 @@ struct Options {
   std::string server;
   std::string name;
   std::string gameVersion;
+  std::string settings;
   bool realtime = false;
   bool demo = false;
 };
@@ -219,6 +221,9 @@ int main(int argc, char** argv) {
   app.add_flag("--realtime", o.realtime, "Headless, run at the wall clock's pace");
   app.add_flag("--demo", o.demo,
                "Headless, a bot plays a whole visit (assets/scripts/demo.script) on a new profile, one line a stage");
+  app.add_option("--settings", o.settings,
+                 "The settings file (graphics, volumes, steering, keys) instead of $DRIVE_SETTINGS or "
+                 "$XDG_CONFIG_HOME/drive/settings.json");
   auto* profileCmd = app.add_subcommand("profile", "Look at or change a profile: dump | get KEY | set KEY KIND VALUE");
   profileCmd->fallthrough();  // --profile may come after the subcommand
   profileCmd->add_option("args", o.profileArgs, "dump, get KEY, or set KEY int|float|text|color VALUE")->required();
@@ -292,6 +297,16 @@ int main(int argc, char** argv) {
   e.Service<engine::RunRandom>();
   if (record) engine::Restore(record->start.profile, *e.preferences());
   game::RegisterAll();
+  // The player's settings: --settings, else DRIVE_SETTINGS (tests), else the config folder's.
+  // Scripts, records and replays play the same on every machine (a record holds raw keys, not
+  // the player's key map): without either they take the defaults and save nothing.
+  if (o.settings.empty())
+    if (const char* env = std::getenv("DRIVE_SETTINGS"); env && *env) o.settings = env;
+  const bool reproducible = !o.script.empty() || !o.replay.empty() || !o.record.empty();
+  game::Settings::Get().Open(!o.settings.empty() ? o.settings : reproducible ? "" : game::Settings::DefaultPath());
+  // A record holds no focus changes: a pause its replay could not see would part the two runs.
+  // (Set on the application alone, so a named settings file keeps the player's choice.)
+  if (!o.record.empty() || !o.replay.empty()) engine::Application::SetPauseOnFocusLoss(false);
   // The engine's demo scenes belong to the executable, not to the game.
   content::RegisterEngineDemo();
   content::RegisterPhysicsDemo();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 
 namespace engine {
@@ -13,6 +14,13 @@ constexpr size_t kRecordLimit = 4096;
 
 struct AudioOutputService {
   std::shared_ptr<AudioOutput> output = std::make_shared<AudioOutput>();
+  // The game's pause reaches the device thread through the output's own flag.
+  AudioOutputService() {
+    output->SetGamePaused(Application::isPaused());
+    Application::pauseChanged().Subscribe([out = std::weak_ptr<AudioOutput>(output)](bool paused) {
+      if (auto o = out.lock()) o->SetGamePaused(paused);
+    });
+  }
 };
 }  // namespace
 
@@ -41,11 +49,12 @@ void AudioOutput::ClearRecord() {
   record_.clear();
 }
 
-uint64_t AudioOutput::StartVoice(std::shared_ptr<const AudioClip> clip, float volume, float pitch, bool loop) {
+uint64_t AudioOutput::StartVoice(std::shared_ptr<const AudioClip> clip, float volume, float pitch, bool loop,
+                                 AudioGroup group) {
   std::lock_guard lock(mutex_);
   uint64_t id = nextId_++;
   if (deviceRate_ > 0 && clip && clip->frames() > 0)
-    voices_.push_back({id, std::move(clip), volume, pitch, loop, 0.0});
+    voices_.push_back({id, std::move(clip), volume, pitch, loop, 0.0, group});
   return id;
 }
 
@@ -90,9 +99,10 @@ void AudioOutput::Mix(float* out, int frames) {
   std::lock_guard lock(mutex_);
   const int ch = std::max(1, deviceChannels_);
   std::fill(out, out + size_t(frames) * ch, 0.0f);
-  if (deviceRate_ <= 0 || paused_.load()) return;
-  const float listener = volume_.load();
-  const float master = std::isnan(listener) ? 0.0f : std::clamp(listener, 0.0f, 1.0f);
+  if (deviceRate_ <= 0 || paused_.load() || gamePaused_.load()) return;
+  auto level = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); };
+  const float master = level(volume_.load());
+  const float groups[2] = {master * level(soundVolume_.load()), master * level(musicVolume_.load())};
   for (auto& v : voices_) {
     const AudioClip& c = *v.clip;
     const size_t n = c.frames();
@@ -102,7 +112,7 @@ void AudioOutput::Mix(float* out, int frames) {
       if (!v.loop) v.position = double(n);
       continue;
     }
-    const float gain = std::isnan(v.volume) ? 0.0f : std::clamp(v.volume, 0.0f, 1.0f) * master;
+    const float gain = level(v.volume) * groups[v.group == AudioGroup::Music ? 1 : 0];
     for (int f = 0; f < frames; ++f) {
       if (v.position >= double(n)) {
         if (!v.loop) break;

@@ -13,6 +13,9 @@ namespace engine {
 
 class AudioClip;
 
+// What a sound is, for the player's two volume settings: music, or every other sound.
+enum class AudioGroup { Sound, Music };
+
 struct PlayRecord {
   std::string clip;     // the clip's name
   double time = 0;      // game time of the play
@@ -38,6 +41,13 @@ class AudioOutput {
   float volume() const { return volume_.load(); }
   void SetPaused(bool on) { paused_.store(on); }
   bool paused() const { return paused_.load(); }
+  // The player's volume of a group (0..1; not a number is silence), on top of the listener's.
+  void SetGroupVolume(AudioGroup g, float v) { (g == AudioGroup::Music ? musicVolume_ : soundVolume_).store(v); }
+  float groupVolume(AudioGroup g) const { return (g == AudioGroup::Music ? musicVolume_ : soundVolume_).load(); }
+  // The game's pause (Application::SetPaused) silences everything too, apart from the
+  // listener's own pause that game code sets.
+  void SetGamePaused(bool on) { gamePaused_.store(on); }
+  bool gamePaused() const { return gamePaused_.load(); }
 
   // The record, oldest first; it keeps the most recent plays (bounded).
   std::vector<PlayRecord> played() const;
@@ -46,7 +56,8 @@ class AudioOutput {
   void ClearRecord();
 
   // Voices. Ids are never reused; 0 is "none". Without an open device nothing is kept.
-  uint64_t StartVoice(std::shared_ptr<const AudioClip> clip, float volume, float pitch, bool loop);
+  uint64_t StartVoice(std::shared_ptr<const AudioClip> clip, float volume, float pitch, bool loop,
+                      AudioGroup group = AudioGroup::Sound);
   void StopVoice(uint64_t id);
   void SetVoice(uint64_t id, float volume, float pitch, bool loop);
   size_t voiceCount() const;
@@ -65,6 +76,7 @@ class AudioOutput {
     float volume, pitch;
     bool loop;
     double position;  // in clip frames
+    AudioGroup group;
   };
   mutable std::mutex mutex_;
   std::vector<Voice> voices_;
@@ -73,6 +85,8 @@ class AudioOutput {
   int deviceRate_ = 0, deviceChannels_ = 0;
   std::atomic<float> volume_{1.0f};
   std::atomic<bool> paused_{false};
+  std::atomic<bool> gamePaused_{false};
+  std::atomic<float> musicVolume_{1.0f}, soundVolume_{1.0f};
 };
 
 }  // namespace engine

@@ -16,6 +16,7 @@ void AudioSource::Describe(Fields<AudioSource>& f) {
       .Field("loop", &AudioSource::loop)
       .Field("playOnAwake", &AudioSource::playOnAwake)
       .Field("mute", &AudioSource::mute)
+      .Field("music", &AudioSource::music)
       .ReadOnly("isPlaying", &AudioSource::isPlaying)
       .ReadOnly("time", &AudioSource::time)
       .Operation("Play", &AudioSource::Play)
@@ -53,7 +54,7 @@ void AudioSource::Play() {
   });
   if (!clip) return;
   Playing p;
-  p.voice = out.StartVoice(clip, EffectiveVolume(), pitch, loop);
+  p.voice = out.StartVoice(clip, EffectiveVolume(), pitch, loop, music ? AudioGroup::Music : AudioGroup::Sound);
   p.startedAt = Time::realtimeSinceStartup();
   p.length = clip->length();
   playing_.push_back(p);
@@ -74,7 +75,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeSc
   auto& out = AudioOutput::Get();
   std::erase_if(playing_, [&](const Playing& p) { return p.oneShot && Finished(p); });
   Playing p;
-  p.voice = out.StartVoice(oneShot, EffectiveVolume(volumeScale), pitch, false);
+  p.voice = out.StartVoice(oneShot, EffectiveVolume(volumeScale), pitch, false, music ? AudioGroup::Music : AudioGroup::Sound);
   p.startedAt = Time::realtimeSinceStartup();
   p.length = oneShot->length();
   p.oneShot = true;

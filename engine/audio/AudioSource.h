@@ -17,6 +17,7 @@ class AudioSource : public Component {
   bool loop = false;
   bool playOnAwake = true;
   bool mute = false;
+  bool music = false;  // plays at the player's music volume rather than the sound volume
 
   static void Describe(Fields<AudioSource>& f);
   void OnEnable() override;   // plays `clip` when playOnAwake

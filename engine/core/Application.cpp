@@ -57,11 +57,28 @@ bool Application::isPaused() { return A().paused; }
 void Application::SetPaused(bool paused) {
   if (A().paused == paused) return;
   A().paused = paused;
+  A().pausedByFocus = false;
+  A().pauseChanged.Raise(paused);
   Scene& scene = Engine::Get().activeScene();
   auto list = scene.components();
   for (Component* c : list)
     if (c->isActiveAndEnabled()) Engine::Guard("OnApplicationPause", c, [&] { c->OnApplicationPause(paused); });
 }
+
+void Application::FocusChanged(bool focused) {
+  AppState& a = A();
+  if (!focused && a.pauseOnFocusLoss && !a.paused) {
+    Log::Info("Window lost focus: paused");
+    SetPaused(true);
+    a.pausedByFocus = true;
+  } else if (focused && a.paused && a.pausedByFocus) {
+    Log::Info("Window has focus again: resumed");
+    SetPaused(false);
+  }
+}
+void Application::SetPauseOnFocusLoss(bool on) { A().pauseOnFocusLoss = on; }
+bool Application::pauseOnFocusLoss() { return A().pauseOnFocusLoss; }
+Event<bool>& Application::pauseChanged() { return A().pauseChanged; }
 
 int Screen::width() {
   Engine* e = Engine::TryGet();

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Event.h"
+
 namespace engine {
 
 class Application {
@@ -25,8 +27,18 @@ class Application {
 
   static bool isHeadless();
   static bool isPaused();
-  // Sends OnApplicationPause(paused) to every component (backends call it on focus changes).
+  // Pauses or resumes the game: while paused the game clock stands (physics, scaled waits and
+  // delayed calls stop, as at time scale 0, without touching the time scale), sound falls
+  // silent, and every component hears OnApplicationPause(paused) once per change.
   static void SetPaused(bool paused);
+  // The backends report the window's focus here: losing it pauses the game when
+  // pauseOnFocusLoss is on; gaining it ends a pause that the loss made (not one asked for
+  // otherwise). Headless runs get focus changes only when a script asks (`focus lost`).
+  static void FocusChanged(bool focused);
+  static void SetPauseOnFocusLoss(bool on);
+  static bool pauseOnFocusLoss();
+  // Raised after each pause change (the sound output listens).
+  static Event<bool>& pauseChanged();
 };
 
 struct AppState {
@@ -38,6 +50,9 @@ struct AppState {
   bool headless = true;
   bool waitForLoads = false;  // background loads end on a fixed frame (recorded and replayed runs)
   bool paused = false;
+  bool pauseOnFocusLoss = true;
+  bool pausedByFocus = false;  // the pause in force came from a focus loss
+  Event<bool> pauseChanged;
   bool recordUrlsOnly = true;  // headless: record, do not launch a browser
   int screenWidth = 1920, screenHeight = 1080;
 };

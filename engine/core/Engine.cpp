@@ -195,7 +195,9 @@ void Engine::Frame(double dt) {
 
   clock_.unscaledDeltaTime = float(dt);
   clock_.frameSeconds = dt;
-  clock_.deltaTime = float(dt) * clock_.timeScale;
+  // A paused game (the window lost focus) stands still as at time scale 0; the scale itself is
+  // the game's and stays as it was.
+  clock_.deltaTime = app_.paused ? 0.0f : float(dt) * clock_.timeScale;
   clock_.unscaledTime += dt;
   clock_.time += clock_.deltaTime;
   clock_.realTime = backend_ ? backend_->RealSeconds() : clock_.realTime + dt;

@@ -4,6 +4,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Input.h"
+#include "engine/core/InputMap.h"
 #include "engine/core/Log.h"
 #include "engine/core/RunRandom.h"
 #include "engine/core/Scene.h"
@@ -14,6 +15,7 @@
 #include "game/garage/WheelsShop.h"
 #include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
+#include "game/shell/Settings.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "platform/web/WebServices.h"
 
@@ -169,7 +171,7 @@ void UIController::NameChanged(const std::string& name) {
 }
 
 void UIController::OnFrame() {
-  if (engine::Input::GetKeyDown(engine::Key::Escape)) Back();
+  if (engine::InputMap::Down(engine::Action::Back)) Back();
 }
 
 namespace {
@@ -251,6 +253,7 @@ void SteeringSelection::SetSteeringScheme(int scheme) {
     engine::Log::Error("Unknown steering scheme " + std::to_string(scheme) + " (0 buttons, 1 tilt, 2 steering wheel)");
     return;
   }
+  Settings::Get().Change([scheme](PlayerSettings& s) { s.steering = scheme; });  // kept for the next run
   if (mb) mb->SetControllerType(scheme);  // shows the new scheme at once
 }
 

@@ -1,3 +1,4 @@
+#include "game/shell/SettingsScreen.h"
 #include "game/shell/Register.h"
 
 #include "engine/core/Reflect.h"
@@ -13,6 +14,7 @@ namespace game {
 void RegisterShell() {
   using engine::RegisterComponent;
   RegisterComponent<EntrySceneController>("EntrySceneController");
+  RegisterComponent<SettingsScreen>("SettingsScreen");
   RegisterComponent<LoadingCanvasController>("LoadingCanvasController");
   RegisterComponent<PressAnyKeyToContinue>("PressAnyKeyToContinue");
   RegisterComponent<ProgressBar>("ProgressBar");

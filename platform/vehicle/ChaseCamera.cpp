@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Input.h"
+#include "engine/core/InputMap.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "platform/vehicle/InteriorSwitch.h"
@@ -86,7 +87,7 @@ void ChaseCamera::NotifyInterior() {
 
 void ChaseCamera::OnFrame() {
   if (!useInput) return;
-  if (engine::Input::GetKeyDown(engine::Key::C) || engine::Input::GetPadButtonDown(engine::PadButton::Y)) ChangeCamera();
+  if (engine::InputMap::Down(engine::Action::Camera) || engine::Input::GetPadButtonDown(engine::PadButton::Y)) ChangeCamera();
 }
 
 void ChaseCamera::Snap() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Input.h"
+#include "engine/core/InputMap.h"
 #include "platform/vehicle/PerRun.h"
 
 namespace platform {
@@ -11,17 +12,18 @@ namespace platform {
 TouchControls& TouchControls::Get() { return detail::PerRun<TouchControls>(); }
 
 DriveRequest ReadPlayerRequest() {
+  using engine::Action;
   using engine::Input;
-  using engine::Key;
+  using engine::InputMap;
   using engine::PadButton;
-  auto key = [](Key k) { return Input::GetKey(k) ? 1.0f : 0.0f; };
+  auto key = [](Action a) { return InputMap::Held(a) ? 1.0f : 0.0f; };
   const engine::InputState& s = Input::state();
   DriveRequest r;
-  r.gas = std::max({key(Key::W), key(Key::Up), s.padRightTrigger, std::max(0.0f, s.padVertical)});
-  r.brake = std::max({key(Key::S), key(Key::Down), s.padLeftTrigger, std::max(0.0f, -s.padVertical)});
-  r.steer = key(Key::D) + key(Key::Right) - key(Key::A) - key(Key::Left) + s.padHorizontal;
-  r.handbrake = std::max(key(Key::Space), Input::GetPadButton(PadButton::A) ? 1.0f : 0.0f);
-  r.boost = std::max({key(Key::LeftShift), Input::GetPadButton(PadButton::B) ? 1.0f : 0.0f,
+  r.gas = std::max({key(Action::Gas), s.padRightTrigger, std::max(0.0f, s.padVertical)});
+  r.brake = std::max({key(Action::Brake), s.padLeftTrigger, std::max(0.0f, -s.padVertical)});
+  r.steer = key(Action::SteerRight) - key(Action::SteerLeft) + s.padHorizontal;
+  r.handbrake = std::max(key(Action::Handbrake), Input::GetPadButton(PadButton::A) ? 1.0f : 0.0f);
+  r.boost = std::max({key(Action::Boost), Input::GetPadButton(PadButton::B) ? 1.0f : 0.0f,
                       Input::GetPadButton(PadButton::RightShoulder) ? 1.0f : 0.0f});
   const TouchControls& t = TouchControls::Get();
   if (t.active) {

@@ -17,8 +17,8 @@ struct TouchControls {
   static TouchControls& Get();
 };
 
-// Keyboard: W/Up gas, S/Down brake (and reverse), A/D or Left/Right steer, Space handbrake,
-// Left Shift nitro. Game controller: right trigger or stick up gas, left trigger or stick
+// Keyboard: the player's keys (engine::InputMap; by default W/Up gas, S/Down brake and reverse,
+// A/D or Left/Right steer, Space handbrake, Left Shift nitro). Game controller: right trigger or stick up gas, left trigger or stick
 // down brake, left stick steer, A handbrake, B or right shoulder nitro. The on-screen
 // controls add theirs.
 DriveRequest ReadPlayerRequest();

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "engine/core/Input.h"
+#include "engine/core/InputMap.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Physics.h"
 #include "platform/vehicle/PerRun.h"
@@ -225,7 +226,7 @@ void VehicleController::OnFrame() {
   using engine::Input;
   using engine::Key;
   inputs() = PlayerInputs(inputs(), ReadPlayerRequest(), forwardSpeed_, engine::Time::deltaTime());
-  if (Input::GetKeyDown(Key::R)) ResetUpright();
+  if (engine::InputMap::Down(engine::Action::Reset)) ResetUpright();
   if (Input::GetKeyDown(Key::L)) ToggleLowBeam();
   if (Input::GetKeyDown(Key::H)) ToggleHighBeam();
   if (Input::GetKeyDown(Key::Q)) SetIndicators(indicatorsOn == IndicatorsOn::Left ? 0 : 2);

@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Register.h"
@@ -101,10 +102,15 @@ TEST_F(WindowInput, EventsReachTheInputStateWithTheOriginAtTheBottomLeft) {
 
   backend_->SimulateFocus(false);
   Frames(1);
+  const double pausedAt = Time::time();
+  Frames(3);
+  EXPECT_TRUE(Application::isPaused());
+  EXPECT_EQ(Time::time(), pausedAt) << "the game clock stands while the window lacks focus";
   backend_->SimulateFocus(false);  // a repeat changes nothing
   backend_->SimulateFocus(true);
   Frames(1);
   EXPECT_EQ(probe->notices, (std::vector<bool>{true, false}));
+  EXPECT_GT(Time::time(), pausedAt);
 
   EXPECT_FALSE(Application::quitRequested());
   backend_->SimulateQuit();

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/Application.h"
 #include "engine/ui/DrawList.h"
 
 namespace engine {
@@ -21,6 +22,10 @@ void HeadlessBackend::PollInput(Engine& e) {
 void HeadlessBackend::Present(Engine&) {
   ++framesPresented_;
   lastDrawCommands_ = FrameDrawList().commands.size();
+}
+
+void HeadlessBackend::SetFocus(bool focused) {
+  QueueInput([focused](InputState&) { Application::FocusChanged(focused); });
 }
 
 void HeadlessBackend::PressKey(Key k) {

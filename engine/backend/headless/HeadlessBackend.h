@@ -23,6 +23,9 @@ class HeadlessBackend : public Backend {
   void PointerDown(Vec2 screen, int fingerId = -1);  // -1: mouse; else a touch finger
   void PointerMove(Vec2 screen, int fingerId = -1);
   void PointerUp(Vec2 screen, int fingerId = -1);
+  // The window's focus as a window system reports it, delivered at the next frame's input as
+  // the sdl backend delivers its focus events (Application::FocusChanged).
+  void SetFocus(bool focused);
 
   // Advances the simulated clock by exact frames.
   void Advance(double seconds) { simulatedSeconds_ += seconds; }

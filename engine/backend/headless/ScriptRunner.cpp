@@ -382,6 +382,13 @@ void AddWorldSteps(ScriptSteps& steps) {
     Engine::Get().scenes().SetLoadDelay(a.number(0));
     return std::nullopt;
   });
+  // The window's focus, through the backend's event path: a loss pauses the game (when the
+  // settings say so), a gain resumes it.
+  steps.Add("focus lost|gained", [](ScriptContext& run, const ScriptArgs& a) -> StepResult {
+    Headless().SetFocus(a.word(0) == "gained");
+    run.RunFrames(1);
+    return std::nullopt;
+  });
   steps.Add("shift-clock HOURS", [](ScriptContext&, const ScriptArgs& a) -> StepResult {
     Engine::Get().wallClock().Shift(std::chrono::seconds(std::llround(a.number(0) * 3600.0)));
     return std::nullopt;

@@ -291,8 +291,8 @@ void SdlBackend::Impl::HandleEvent(const SDL_Event& ev, InputState& in) {
       if (paused) Application::SetPaused(paused = false);
       break;
     case SDL_WINDOWEVENT:
-      if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !paused) Application::SetPaused(paused = true);
-      if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && paused) Application::SetPaused(paused = false);
+      if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) Application::FocusChanged(false);
+      if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) Application::FocusChanged(true);
       if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED) {
         RefreshSize();
         Screen::SetSize(drawW, drawH);
