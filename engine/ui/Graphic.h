@@ -38,6 +38,8 @@ class Graphic : public Component {
   static void DescribeGraphic(Fields<T>& f) {
     f.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
   }
+  // Canvas units to pixels: the length of the rect's up axis on screen.
+  static float PixelsPerUnit(const UiVisit& at);
   // A quad covering `local` (units of at.space), with clipping and the object's path.
   static DrawCommand& EmitQuad(DrawList& out, const UiVisit& at, const Rect& local, Color c,
                                std::shared_ptr<Texture> texture, Vec2 uvMin = {0, 0}, Vec2 uvMax = {1, 1});

@@ -36,6 +36,9 @@ struct VehicleSettings {
 
   int behaviorType = kSemiArcade;    // 0 simulator, 1 racing, 2 semi-arcade, 3 drift, 4 fun, 5 custom
   int controllerType = kTouchButtons;  // 0 on-screen buttons, 1 tilt, 2 steering wheel
+  // The on-screen controls show once a finger has touched the screen (a phone shows them from
+  // its first tap); a settings choice may show them before that, on a desktop too.
+  bool touchControlsForced = false;
 
   // Whether a car is another player's copy (the online layer installs it). Dashboards skip
   // such cars and engine sounds fall silent on them; unset, every car is the local player's.

@@ -1,8 +1,8 @@
 #pragma once
 // Draws a frame straight into the window's back buffer: the main camera's view of the scene
 // (what the render system's index finds in view: moving renderers instanced by mesh, static
-// chunks as their merged batches; particles), then the UI draw list: Dear ImGui lays out text
-// and makes the vertices, a small program of ours draws them.
+// chunks as their merged batches; particles), then the UI draw list (UiPainter: glyphs and
+// pictures from one atlas, rounded boxes worked out per pixel).
 // A frame is read back from the back buffer before it is swapped to the screen.
 #include <cstdint>
 #include <memory>
@@ -14,15 +14,13 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderSystem.h"
 
-struct ImFont;
-struct ImDrawData;
-
 namespace engine {
 
 class Material;
 class MeshRenderer;
 class Texture;
 class Scene;
+class UiPainter;
 struct DrawList;
 
 class GlRenderer {
@@ -35,6 +33,8 @@ class GlRenderer {
   std::shared_ptr<Texture> ReadFrame(int width, int height) const;
   // Draws counted in the last frame's scene pass (tests and benches).
   size_t lastDrawCalls() const { return drawCalls_; }
+  // Draws of the last frame's UI.
+  size_t lastUiDrawCalls() const;
 
  private:
   struct GpuMesh {
@@ -64,7 +64,6 @@ class GlRenderer {
   void DrawScene(Scene& scene, int width, int height);
   void DrawParticles(Scene& scene, const Mat4& viewProj, const Vec3& camRight, const Vec3& camUp);
   void DrawUi(const DrawList& ui, int width, int height, float dt);
-  void DrawImGui(const ImDrawData* data, int width, int height);
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh);
   GLuint TextureHandle(const std::shared_ptr<Texture>& tex);
   void Sweep();
@@ -87,13 +86,7 @@ class GlRenderer {
     GLint viewProj;
   } flat_{};
   GLuint whiteTex_ = 0;
-  // The UI: Dear ImGui makes the vertices (text layout, glyphs), we draw them.
-  struct UiProgram {
-    GLuint program = 0;
-    GLint screen = -1, tex = -1;
-  };
-  UiProgram ui_;
-  GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0, fontTex_ = 0;
+  std::unique_ptr<UiPainter> ui_;
   GLuint particleVao_ = 0, particleVbo_ = 0;
   size_t particleCapacity_ = 0;  // floats
   std::vector<float> particleScratch_;
@@ -101,8 +94,6 @@ class GlRenderer {
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const Texture*, GpuTexture> textures_;
   uint64_t frame_ = 0;
-  void* imgui_ = nullptr;  // ImGuiContext
-  ImFont* font_ = nullptr;
 };
 
 }  // namespace engine

@@ -357,6 +357,9 @@ void SdlBackend::PollInput(Engine& e) {
     Screen::SetSize(impl_->drawW, impl_->drawH);
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) impl_->HandleEvent(ev, in);
+#if defined(__ANDROID__) || defined(__IPHONEOS__)
+  in.touchSeen = true;  // a phone is driven by touch from the start
+#endif
 }
 
 void SdlBackend::Present(Engine& e) {
@@ -490,5 +493,7 @@ std::string SdlBackend::rendererName() const {
   return r ? r : "";
 }
 uint64_t SdlBackend::framesPresented() const { return impl_->frames; }
+
+size_t SdlBackend::uiDrawCalls() const { return impl_->renderer ? impl_->renderer->lastUiDrawCalls() : 0; }
 
 }  // namespace engine
