@@ -33,9 +33,10 @@ void main() {
 )";
 
 // Mode 0: the colour times the texture (a flat quad samples the atlas's white block). Mode 1: a
-// glyph, whose distance field (alpha, 0.5 on the outline) is smoothed over one screen pixel.
-// Mode 2: a rounded box's coverage from its signed distance in pixels, as an outline when a
-// width is given. The derivative is taken before any branch, where it is defined.
+// glyph, whose distance field (alpha, 0.5 on the outline) is smoothed over one screen pixel: the
+// field's change across a pixel comes with the vertex (the glyph's scale is known there), which
+// spares the software rasteriser a derivative per pixel. Mode 2: a rounded box's coverage from
+// its signed distance in pixels, as an outline when a width is given.
 const char* kUiFragment = R"(#version 330 core
 in vec2 vUv;
 in vec4 vShade;
@@ -45,23 +46,17 @@ uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
   vec4 t = texture(uTex, vUv);
-  float perPixel = length(vec2(dFdx(t.a), dFdy(t.a)));
   if (vShape.x < 0.5) {
     fragColor = vShade * t;
-    return;
-  }
-  float cover;
-  if (vShape.x < 1.5) {
-    float w = max(perPixel * 0.5, 1.0 / 255.0);
-    cover = smoothstep(0.5 - w, 0.5 + w, t.a);
+  } else if (vShape.x < 1.5) {
+    fragColor = vec4(vShade.rgb, vShade.a * smoothstep(0.5 - vShape.y, 0.5 + vShape.y, t.a));
   } else {
     float r = vShape.y;
     vec2 q = abs(vBox.xy) - vBox.zw + vec2(r);
     float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
     if (vShape.z > 0.0) d = abs(d + vShape.z * 0.5) - vShape.z * 0.5;
-    cover = clamp(0.5 - d, 0.0, 1.0);
+    fragColor = vec4(vShade.rgb, vShade.a * clamp(0.5 - d, 0.0, 1.0));
   }
-  fragColor = vec4(vShade.rgb, vShade.a * cover);
 }
 )";
 
@@ -218,11 +213,14 @@ void UiPainter::Draw(const DrawList& ui, int width, int height) {
     layout_.Lay(*atlas_, c.text, std::max(1.0f, c.fontSize), {x0, y0}, {x1, y1}, c.align, glyphs_);
     if (glyphs_.empty()) continue;
     Use(atlasTex, c, width, height);
+    // Half the field's change across one screen pixel: the field falls 1 / (2 spread) a texel,
+    // and a texel is size / base size pixels.
+    const float halfPixel = 0.5f / (2.0f * float(SdfFont::kSpread)) * SdfFont::kBaseSize / std::max(1.0f, c.fontSize);
     for (const PlacedGlyph& g : glyphs_) {
       const UiAtlas::Place& p = g.glyph->place;
       const Vec2 corners[4] = {{g.min.x, g.max.y}, g.min, {g.max.x, g.min.y}, g.max};
       const Vec2 uv[4] = {p.uvMin, {p.uvMin.x, p.uvMax.y}, p.uvMax, {p.uvMax.x, p.uvMin.y}};
-      Quad(corners, uv, col, 1);
+      Quad(corners, uv, col, 1, {0, 0}, {0, 0}, std::min(halfPixel, 0.5f));
     }
   }
   if (indices_.empty()) return;
@@ -250,18 +248,8 @@ void UiPainter::Draw(const DrawList& ui, int width, int height) {
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  // Grown by doubling, then refilled in place: a new store every frame costs the driver more.
-  const size_t vBytes = vertices_.size() * sizeof(Vertex), iBytes = indices_.size() * sizeof(uint32_t);
-  if (vBytes > vboCapacity_) {
-    vboCapacity_ = std::max(vBytes, vboCapacity_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboCapacity_), nullptr, GL_STREAM_DRAW);
-  }
-  if (iBytes > iboCapacity_) {
-    iboCapacity_ = std::max(iBytes, iboCapacity_ * 2);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(iboCapacity_), nullptr, GL_STREAM_DRAW);
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vBytes), vertices_.data());
-  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(iBytes), indices_.data());
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)), indices_.data(), GL_STREAM_DRAW);
   GLuint bound = atlasTex_;
   for (const Batch& b : batches_) {
     if (b.indexCount == 0 || b.x1 <= b.x0 || b.y1 <= b.y0) continue;

@@ -39,7 +39,7 @@ class UiPainter {
     float x, y, u, v;
     uint32_t color;
     float bx, by, hw, hh;     // rounded boxes: pixels from the centre, half size
-    float mode, radius, line; // 0 picture or flat, 1 glyph, 2 rounded box; radius, outline width
+    float mode, radius, line; // 0 picture or flat, 1 glyph (radius: its edge's half width), 2 rounded box
   };
   struct Batch {
     GLuint texture;
@@ -57,7 +57,6 @@ class UiPainter {
   TextLayout layout_;
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, atlasTex_ = 0;
   GLint screen_ = -1, tex_ = -1;
-  size_t vboCapacity_ = 0, iboCapacity_ = 0;  // bytes
   std::vector<Vertex> vertices_;
   std::vector<uint32_t> indices_;
   std::vector<Batch> batches_;
