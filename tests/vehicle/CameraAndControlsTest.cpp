@@ -166,8 +166,8 @@ TEST_F(ControlsTest, HoldingOnScreenButtonsDrivesThePlayersCar) {
   Ground();
   auto* c = Car();
   c->externalController = false;
-  Settle();
   engine::Input::state().touchSeen = true;  // a phone
+  Settle();
   backend().PointerDown({1700, 200}, 1);  // gas
   backend().PointerDown({400, 200}, 2);   // right
   RunSeconds(2);

@@ -235,6 +235,7 @@ void UiPainter::Draw(const DrawList& ui, int width, int height) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
 
+  glViewport(0, 0, width, height);  // the UI covers the window, whatever the scene drew at
   glEnable(GL_BLEND);
   glBlendEquation(GL_FUNC_ADD);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

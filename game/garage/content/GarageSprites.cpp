@@ -72,7 +72,7 @@ void RegisterUiSprites() {
   Register("Round", 96, 96, {{[](Vec2 p) { return RoundBox(p, {48, 48}, {47, 47}, 22); }, white}}, {22});
   Register("Panel", 480, 300, {{[](Vec2 p) { return RoundBox(p, {240, 150}, {239, 149}, 26); }, white}}, {26});
   Register("Frame", 96, 96, {{[](Vec2 p) { return std::abs(RoundBox(p, {48, 48}, {44, 44}, 20)) - 3.5f; }, white}},
-           {24, 6});
+           {26, 6});
   Register("Pill", 160, 64, {{[](Vec2 p) { return RoundBox(p, {80, 32}, {79, 31}, 31); }, white}}, {kRoundEnds});
   Register("Circle", 96, 96, {{[](Vec2 p) { return Circle(p, {48, 48}, 46); }, white}}, {kRoundEnds});
   Register("Ring", 96, 96, {{[](Vec2 p) { return std::abs(Circle(p, {48, 48}, 40)) - 5; }, white}});
