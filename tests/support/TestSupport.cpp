@@ -12,13 +12,6 @@
 #include "engine/render/Register.h"
 #include "engine/ui/Register.h"
 #include "game/Boot.h"
-#include "engine/core/Resources.h"
-#include "engine/render/Material.h"
-#include "game/garage/content/GarageContent.h"
-#include "game/world/CarSpawn.h"
-#include "game/world/Presentation.h"
-#include "platform/vehicle/CarBuilder.h"
-#include "platform/vehicle/VehicleController.h"
 
 namespace testsupport {
 namespace {
@@ -62,40 +55,6 @@ void EngineTest::TearDown() {
 void GameTest::Register() {
   EngineTest::Register();
   game::RegisterGame();
-  RegisterStandInCars();
-}
-
-engine::Object* BuildStandInCar(engine::Scene& s, engine::Object* parent, const std::string& name, float maxSpeed) {
-  platform::CarBuild b;
-  b.name = name;
-  b.colliderName = "Collider";
-  b.sound = false;
-  engine::Object* car = platform::BuildCar(s, b, parent);
-  car->FindChild("Collider")->SetTag("Player");
-  car->transform().SetLocalPosition({0, 0, 0});
-  engine::Object* exterior = s.CreateObject("Exterior", car);
-  engine::Object* interior = s.CreateObject("Interior", car);
-  interior->SetActive(false);
-  if (auto* c = car->GetComponent<platform::VehicleController>()) c->maxSpeed = maxSpeed;
-  for (const char* type : {"NetworkObject", "WheelMapController", "CarCustomizationMap", "NavigatorPlayer", "SwitchInterior"})
-    car->AddComponentByName(type);
-  car->GetComponent<game::CarCustomizationMap>()->m_MyCarMaterial = std::make_shared<engine::Material>(name + " Paint");
-  auto* sw = car->GetComponent<game::SwitchInterior>();
-  sw->Interior = interior;
-  sw->Exterior = exterior;
-  return car;
-}
-
-void RegisterStandInCars() {
-  float top = 150;
-  for (const std::string& name : game::content::GarageCarNames()) {
-    const std::string path = "NetVehicles/" + name;
-    top += 10;
-    if (engine::Resources::LoadTemplate(path)) continue;  // the game's own car builder made it
-    engine::Resources::RegisterTemplate(path, [name, top](engine::Scene& s, engine::Object* parent) {
-      return BuildStandInCar(s, parent, name, top);
-    });
-  }
 }
 
 int UnusedBuildIndex() {

@@ -42,13 +42,6 @@ class GameTest : public EngineTest {
   void Register() override;
 };
 
-// Until the game's one car builder registers "NetVehicles/<name>" for every catalogue car, test
-// stand-ins go there (GameTest registers them): today's platform::BuildCar with the components
-// the builder adds by name and a "Player"-tagged collider child. A path already registered is
-// left as it is.
-void RegisterStandInCars();
-engine::Object* BuildStandInCar(engine::Scene& s, engine::Object* parent, const std::string& name, float maxSpeed);
-
 // The engine layers' component types and asset loaders, on the current engine.
 void RegisterEngineLayers();
 // A build index that no scene of the current engine has (900 and above), for test scenes.
