@@ -17,6 +17,7 @@
 #include "engine/core/SqlitePreferences.h"
 #include "engine/ui/DrawList.h"
 #include "game/Boot.h"
+#include "tests/support/GameWindow.h"
 
 using namespace engine;
 
@@ -26,30 +27,13 @@ struct Size {
   int w, h;
 };
 
-class DriveWindow : public ::testing::TestWithParam<Size> {
+class DriveWindow : public ::testing::TestWithParam<Size>, protected testsupport::GameWindowTest {
  protected:
   void SetUp() override {
-    Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
-    if (!SdlBackend::DisplayAvailable()) GTEST_SKIP() << "no display";
-    engine_ = std::make_unique<Engine>();
-    engine_->SetPreferences(std::make_unique<SqlitePreferences>(":memory:"));
-    game::RegisterAll();
-    SdlOptions opts;
-    opts.width = GetParam().w;
-    opts.height = GetParam().h;
-    opts.audio = false;
-    opts.hidden = true;
-    auto b = SdlBackend::Create(opts);
-    if (!b) GTEST_SKIP() << "no window could be opened";
-    backend_ = b.get();
-    engine_->SetBackend(std::move(b));
-    Application::SetTargetFrameRate(-1);
+    if (!OpenWindow(GetParam().w, GetParam().h)) GTEST_SKIP() << "no window could be opened";
   }
-  void TearDown() override { engine_.reset(); }
+  void TearDown() override { CloseWindow(); }
 
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine_->Frame(1.0 / 60.0);
-  }
   void Shot(const std::string& name) {
     if (const char* keep = std::getenv("DRIVE_TEST_SCREENSHOTS"))
       backend_->Screenshot(std::string(keep) + "/range_" + name + "_" + std::to_string(GetParam().w) + ".png");
@@ -59,9 +43,6 @@ class DriveWindow : public ::testing::TestWithParam<Size> {
       if (c.source.text().rfind(path, 0) == 0) return true;
     return false;
   }
-
-  std::unique_ptr<Engine> engine_;
-  SdlBackend* backend_ = nullptr;
 };
 
 TEST_P(DriveWindow, TheTouchButtonsWaitForAFinger) {

@@ -13,34 +13,18 @@
 #include "game/Boot.h"
 #include "platform/navigator/RoadNavigator.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/GameWindow.h"
 
 using namespace engine;
 
 namespace {
 
-class MapWindow : public ::testing::Test {
+class MapWindow : public ::testing::Test, protected testsupport::GameWindowTest {
  protected:
   void SetUp() override {
-    Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
-    if (!SdlBackend::DisplayAvailable()) GTEST_SKIP() << "no display";
-    engine_ = std::make_unique<Engine>();
-    engine_->SetPreferences(std::make_unique<SqlitePreferences>(":memory:"));
-    game::RegisterAll();
-    SdlOptions opts;
-    opts.width = 1280;
-    opts.height = 720;
-    opts.audio = false;
-    opts.hidden = true;
-    auto b = SdlBackend::Create(opts);
-    if (!b) GTEST_SKIP() << "no window could be opened";
-    backend_ = b.get();
-    engine_->SetBackend(std::move(b));
-    Application::SetTargetFrameRate(-1);
+    if (!OpenWindow(1280, 720)) GTEST_SKIP() << "no window could be opened";
   }
-  void TearDown() override { engine_.reset(); }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine_->Frame(1.0 / 60.0);
-  }
+  void TearDown() override { CloseWindow(); }
   void Key(engine::Key k) {
     backend_->SimulateKey(k, true);
     Frames(1);
@@ -57,9 +41,6 @@ class MapWindow : public ::testing::Test {
       }
     return n;
   }
-
-  std::unique_ptr<Engine> engine_;
-  SdlBackend* backend_ = nullptr;
 };
 
 TEST_F(MapWindow, TheNavigatorViewShowsTheRouteAndTheFullMapFillsTheScreen) {
