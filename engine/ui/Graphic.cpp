@@ -23,11 +23,6 @@ bool Graphic::Raycast(Vec2 screen, const UiVisit& at) const {
   return ScreenToLocal(at.space.toScreen, screen, &local) && at.space.rect.Contains(local);
 }
 
-float Graphic::PixelsPerUnit(const UiVisit& at) {
-  const Vec4 up = at.space.toScreen * Vec4(0, 1, 0, 0);
-  return glm::length(Vec2(up.x, up.y));
-}
-
 DrawCommand& Graphic::EmitQuad(DrawList& out, const UiVisit& at, const Rect& local, Color c,
                                std::shared_ptr<Texture> texture, Vec2 uvMin, Vec2 uvMax) {
   // The walk works bottom-up like the pointer; the draw list is top-down.
