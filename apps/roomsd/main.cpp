@@ -1,6 +1,7 @@
 // roomsd: the rooms server the game's online play meets on. Settings come from a JSON config
 // file (--config) and flags, flags winning; it logs to the console and stops cleanly on SIGTERM
-// or SIGINT, saying goodbye to every client.
+// or SIGINT, saying goodbye to every client. With --registry it is one node of a cluster that
+// shares its rooms through Redis (platform/online/RoomRegistry.h).
 #include <CLI/CLI.hpp>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -17,6 +19,7 @@
 
 #include "engine/core/JsonValue.h"
 #include "engine/core/Log.h"
+#include "platform/online/RoomRegistry.h"
 #include "platform/online/RoomsServer.h"
 
 namespace {
@@ -91,6 +94,14 @@ int main(int argc, char** argv) {
   app.add_option("--room-players", roomPlayers, "Largest room, and the size of a room that asks for 0")->check(CLI::Range(1, 64));
   app.add_option("--peer-timeout-ms", timeout, "A silent client is dropped after this")->check(CLI::Range(1000, 600000));
   app.add_option("--malformed-limit", malformed, "Malformed messages in 10 s that disconnect a client")->check(CLI::Range(0, 100000));
+  platform::RoomRegistryConfig reg;
+  app.add_option("--registry", reg.url, "Join a cluster whose rooms are registered in Redis at redis://HOST:PORT");
+  app.add_option("--public-address", reg.publicAddress,
+                 "HOST:PORT where clients reach this node (default: --address and the bound port; port 0: the bound port)");
+  app.add_option("--registry-ttl-ms", reg.ttlMs, "The node's registration expires this long after its last refresh")
+      ->check(CLI::Range(300, 600000));
+  app.add_option("--reservation-ms", reg.reservationMs, "A seat reserved by a random join waits this long for its player")
+      ->check(CLI::Range(100, 600000));
   bool dieWithParent = false;
   app.add_flag("--die-with-parent", dieWithParent, "Stop when the process that started it ends (tests, bots)");
   try {
@@ -124,15 +135,45 @@ int main(int argc, char** argv) {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent || parent == 1) return 0;
   }
+  if (!reg.url.empty() && !platform::RoomRegistry::ParseUrl(reg.url, nullptr, nullptr, &error)) {
+    std::fprintf(stderr, "roomsd: %s\n", error.c_str());
+    return 2;
+  }
   platform::RoomsServer server(c);
   if (!server.Start(&error)) {
     std::fprintf(stderr, "roomsd: %s\n", error.c_str());
     return 1;
   }
+  std::unique_ptr<platform::RoomRegistry> registry;
+  if (!reg.url.empty()) {
+    std::string& pub = reg.publicAddress;
+    if (pub.empty()) {
+      if (c.address == "0.0.0.0" || c.address == "::") {
+        std::fprintf(stderr, "roomsd: listening on %s, the cluster needs --public-address\n", c.address.c_str());
+        return 2;
+      }
+      pub = c.address + ":0";
+    }
+    auto colon = pub.rfind(':');
+    if (colon == std::string::npos || colon == 0 || pub.find_first_not_of("0123456789", colon + 1) != std::string::npos ||
+        colon + 1 == pub.size() || pub.size() - colon > 6 || std::stol(pub.substr(colon + 1)) > 65535) {
+      std::fprintf(stderr, "roomsd: --public-address is HOST:PORT, got '%s'\n", pub.c_str());
+      return 2;
+    }
+    if (std::stol(pub.substr(colon + 1)) == 0) pub = pub.substr(0, colon + 1) + std::to_string(server.port());
+    registry = std::make_unique<platform::RoomRegistry>(reg, server);
+    if (!registry->Start(&error)) {
+      std::fprintf(stderr, "roomsd: %s\n", error.c_str());
+      return 1;
+    }
+    server.SetListener(registry.get());
+  }
   // The bound port on a line of its own, for whoever started it with --port 0.
   std::printf("roomsd port %u\n", unsigned(server.port()));
   std::fflush(stdout);
   server.Run(gStop);
+  if (registry) server.SetListener(nullptr);
+  registry.reset();  // leaves the registry
   auto& s = server.stats();
   engine::Log::Info("roomsd: " + std::to_string(s.statesIn.load()) + " states in, " + std::to_string(s.statesOut.load()) +
                     " out, " + std::to_string(s.malformed.load()) + " malformed messages");

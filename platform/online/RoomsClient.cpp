@@ -122,6 +122,13 @@ struct RoomsClient::Impl {
   uint8_t buf[state::kDatagram];
   state::Frame scratch;
   int nextLocal = 1;
+  // A random join another node of the cluster answers: the client moves there, then joins
+  // the room with its reservation (or, with none, makes the room there).
+  struct Redirect {
+    bool active = false;
+    std::string room, token;
+    int hops = 0;  // since the last request of the game's own
+  } redirect;
 
   ~Impl() { Close(); }
   void Close() {
@@ -156,24 +163,8 @@ bool RoomsClient::ConnectUsingSettings(const std::string& gameVersion) {
   }
   if (state_ != ClientState::Disconnected) Disconnect();
   auto& m = *impl_;
-  m.host = enet_host_create(nullptr, 1, wire::kChannels, 0, 0);
-  if (!m.host) {
-    engine::Log::Error("Online: cannot open a socket");
-    return false;
-  }
-  m.host->maximumPacketSize = 64 * 1024;
-  ENetAddress a{};
-  if (enet_address_set_host(&a, settings.host.c_str()) != 0) {
-    engine::Log::Error("Online: cannot resolve '" + settings.host + "'");
-    m.Close();
-    return false;
-  }
-  a.port = settings.port;
-  m.peer = enet_host_connect(m.host, &a, wire::kChannels, 0);
-  if (!m.peer) {
-    m.Close();
-    return false;
-  }
+  m.redirect = {};
+  if (!Open(settings.host, settings.port)) return false;
   m.version = settings.gameVersionOverride.empty() ? gameVersion : settings.gameVersionOverride;
   if (nick_.empty() && !settings.nameOverride.empty()) nick_ = settings.nameOverride.substr(0, wire::kMaxName);
   m.connectSince = engine_.clock().realTime;
@@ -181,6 +172,47 @@ bool RoomsClient::ConnectUsingSettings(const std::string& gameVersion) {
   engine::Log::Info("Online: connecting to " + settings.host + ":" + std::to_string(settings.port) + " as version '" +
                     m.version + "'");
   return true;
+}
+
+bool RoomsClient::Open(const std::string& host, uint16_t port) {
+  auto& m = *impl_;
+  m.host = enet_host_create(nullptr, 1, wire::kChannels, 0, 0);
+  if (!m.host) {
+    engine::Log::Error("Online: cannot open a socket");
+    return false;
+  }
+  m.host->maximumPacketSize = 64 * 1024;
+  ENetAddress a{};
+  if (enet_address_set_host(&a, host.c_str()) != 0) {
+    engine::Log::Error("Online: cannot resolve '" + host + "'");
+    m.Close();
+    return false;
+  }
+  a.port = port;
+  m.peer = enet_host_connect(m.host, &a, wire::kChannels, 0);
+  if (!m.peer) {
+    m.Close();
+    return false;
+  }
+  return true;
+}
+
+void RoomsClient::FollowRedirect(const wire::Redirect& r) {
+  auto& m = *impl_;
+  OnlineSettings where;
+  std::string error;
+  if (state_ != ClientState::Joining || m.redirect.hops >= 3 || !where.SetServer(r.address, &error)) {
+    engine::Log::Error("Online: refused a redirect to '" + r.address + "'" + (error.empty() ? "" : ": " + error));
+    state_ = ClientState::InLobby;
+    JoinRandomFailed.Raise("no match found");
+    return;
+  }
+  engine::Log::Info("Online: the room is on " + r.address + ", moving there");
+  if (m.peer) enet_peer_disconnect_now(m.peer, 0), m.peer = nullptr;
+  m.Close();
+  m.redirect = {true, r.room, r.token, m.redirect.hops + 1};
+  m.connectSince = engine_.clock().realTime;
+  if (!Open(where.host, where.port)) Close("cannot reach " + r.address);
 }
 
 void RoomsClient::Disconnect() {
@@ -225,6 +257,7 @@ bool RoomsClient::JoinLobby() {
 bool RoomsClient::JoinRandomRoom(const wire::Properties& filter, int expectedMaxPlayers) {
   if (state_ != ClientState::InLobby && state_ != ClientState::ConnectedToMaster) return false;
   state_ = ClientState::Joining;
+  impl_->redirect.hops = 0;
   Send(wire::JoinRandom{filter, expectedMaxPlayers});
   return true;
 }
@@ -367,12 +400,22 @@ void RoomsClient::OnMessage(const wire::ServerMessage& msg) {
   std::visit(
       [&](auto& x) {
         using T = std::decay_t<decltype(x)>;
+        auto& redirect = impl_->redirect;
         if constexpr (std::is_same_v<T, wire::Welcome>) {
+          if (redirect.active) return Send(wire::JoinLobby{});  // the same path on the new node
           state_ = ClientState::ConnectedToMaster;
           ConnectedToMaster.Raise();
         } else if constexpr (std::is_same_v<T, wire::JoinedLobby>) {
+          if (redirect.active) {
+            redirect.active = false;
+            if (!redirect.token.empty()) return Send(wire::JoinReserved{redirect.room, redirect.token});
+            state_ = ClientState::InLobby;
+            return JoinRandomFailed.Raise("no match found");  // the room is made here
+          }
           state_ = ClientState::InLobby;
           JoinedLobby.Raise();
+        } else if constexpr (std::is_same_v<T, wire::Redirect>) {
+          FollowRedirect(x);
         } else if constexpr (std::is_same_v<T, wire::RoomList>) {
           roomList_ = x.rooms;
         } else if constexpr (std::is_same_v<T, wire::Failed>) {
@@ -564,7 +607,7 @@ void RoomsClient::Pump() {
   }
   if (!m.host) return;
   double now = engine_.clock().realTime;
-  if (state_ == ClientState::Connecting && now - m.connectSince > settings.connectTimeoutSeconds) {
+  if ((state_ == ClientState::Connecting || m.redirect.active) && now - m.connectSince > settings.connectTimeoutSeconds) {
     Close("no answer in " + std::to_string(int(settings.connectTimeoutSeconds)) + " s");
     return;
   }

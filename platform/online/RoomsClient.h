@@ -1,7 +1,8 @@
 #pragma once
 // The rooms client: the current engine's one connection to the rooms server (apps/roomsd). It
 // connects with the game version, enters the default lobby, joins a random room or creates one,
-// sets the player's name, makes networked copies of templates, carries remote calls and the
+// sets the player's name, follows a random join to the node of a cluster that holds the room
+// (wire::Redirect), makes networked copies of templates, carries remote calls and the
 // state stream of network objects, and reports what happens as events. The network is drained
 // at the end of every frame, so every event and callback runs on the main thread.
 #include <cstdint>
@@ -117,6 +118,8 @@ class RoomsClient {
   void SendStates();
   void DropRoom();
   void Close(const std::string& why);
+  bool Open(const std::string& host, uint16_t port);
+  void FollowRedirect(const wire::Redirect& r);
   engine::Object* Make(const wire::ObjectInfo& info, bool mine);
 
   engine::Engine& engine_;

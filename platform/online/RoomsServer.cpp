@@ -2,14 +2,18 @@
 
 #include <enet/enet.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <random>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -122,9 +126,60 @@ struct RoomsServer::Impl {
   state::Frame scratch;
   std::vector<pollfd> pollFds;
   double lastPass = 0;
+  // The cluster's listener: the joins it decides wait here by ticket until it answers.
+  Listener* listener = nullptr;
+  std::unordered_map<uint64_t, Peer*> waiting;
+  std::unordered_map<uint64_t, wire::JoinRandom> pendingRequests;  // random joins among them
+  uint64_t nextTicket = 1;
+  std::mutex answersMutex;
+  std::vector<std::pair<uint64_t, Verdict>> answers, applying;
+  int wakeFd = -1;
 
   ~Impl() {
     for (auto* h : hosts) enet_host_destroy(h);
+    if (wakeFd >= 0) close(wakeFd);
+  }
+
+  RoomView View(const Room& r) const {
+    return {r.version, r.name, r.maxPlayers, r.occupied(), r.options.open, r.options.visible, r.options.custom, r.options.lobbyKeys};
+  }
+  void ApplyAnswers() {
+    {
+      std::lock_guard lock(answersMutex);
+      applying.swap(answers);
+    }
+    for (auto& [ticket, v] : applying) {
+      auto it = waiting.find(ticket);
+      auto request = pendingRequests.extract(ticket);
+      if (it == waiting.end()) continue;  // the peer left meanwhile
+      Peer& p = *it->second;
+      waiting.erase(it);
+      if (p.room) continue;
+      switch (v.kind) {
+        case Verdict::JoinHere: {
+          Room* r = FindRoom(p.version, v.room);
+          if (!r || r->occupied() >= r->maxPlayers) {
+            Fail(p, wire::Request::JoinRandom, "the reserved room is gone or full");
+            break;
+          }
+          Join(p, *r, v.token);
+          break;
+        }
+        case Verdict::Redirect:
+          SendControl(p, wire::Redirect{v.address, v.room, v.token});
+          break;
+        case Verdict::CreateHere:
+          Fail(p, wire::Request::JoinRandom, "no match found");
+          break;
+        case Verdict::Refuse:
+          Fail(p, wire::Request::JoinRandom, v.reason);
+          break;
+        case Verdict::MatchHere:
+          if (request) MatchLocally(p, request.mapped());
+          break;
+      }
+    }
+    applying.clear();
   }
 
   // ---- sending ----
@@ -180,7 +235,7 @@ struct RoomsServer::Impl {
     return l;
   }
 
-  void Join(Peer& p, Room& r) {
+  void Join(Peer& p, Room& r, const std::string& reservation = {}) {
     int slot = -1;
     for (int i = 0; i < int(r.slots.size()); ++i)
       if (!r.slots[i]) {
@@ -200,6 +255,7 @@ struct RoomsServer::Impl {
     for (auto& call : r.buffered) SendControl(p, call);
     SendRoom(r, wire::PlayerEntered{{p.number, p.name}}, &p);
     engine::Log::Info("roomsd: '" + p.name + "' joined room '" + r.name + "' as player " + std::to_string(p.number));
+    if (listener) listener->PlayerJoined(View(r), reservation);
   }
 
   void RemoveObjectsOf(Room& r, int32_t owner) {
@@ -219,6 +275,7 @@ struct RoomsServer::Impl {
     SendRoom(r, wire::PlayerLeft{number}, nullptr);
     if (r.options.cleanupOnLeave) RemoveObjectsOf(r, number);
     if (r.occupied() == 0) r.emptySince = NowMs();
+    if (listener) listener->PlayerLeft(View(r));
   }
 
   void Leave(Peer& p, bool dropped) {
@@ -249,6 +306,7 @@ struct RoomsServer::Impl {
           ++i;
       if (r.emptySince >= 0 && r.occupied() == 0 && now - r.emptySince >= r.options.emptyRoomTtlMs) {
         engine::Log::Info("roomsd: closed empty room '" + r.name + "'");
+        if (listener) listener->RoomClosed(r.version, r.name);
         std::erase(dirtyRooms, &r);
         it = rooms.erase(it);
         --stats.rooms;
@@ -281,8 +339,35 @@ struct RoomsServer::Impl {
     SendControl(p, wire::JoinedLobby{});
     SendControl(p, ListFor(p.version));
   }
+  // A join the listener decides, answering later; false when there is none or it declines.
+  bool Defer(Peer& p, const std::function<bool(uint64_t)>& ask) {
+    if (!listener) return false;
+    for (auto& [t, q] : waiting)
+      if (q == &p) return Fail(p, wire::Request::JoinRandom, "a join is under way"), true;
+    uint64_t ticket = nextTicket++;
+    waiting[ticket] = &p;
+    if (ask(ticket)) return true;
+    waiting.erase(ticket);
+    return false;
+  }
   void Handle(Peer& p, const wire::JoinRandom& j) {
     if (p.room) return Fail(p, wire::Request::JoinRandom, "already in a room");
+    if (Defer(p, [&](uint64_t t) {
+          pendingRequests[t] = j;
+          if (listener->Match(t, p.version, j)) return true;
+          pendingRequests.erase(t);
+          return false;
+        }))
+      return;
+    MatchLocally(p, j);
+  }
+  void Handle(Peer& p, const wire::JoinReserved& j) {
+    if (p.room) return Fail(p, wire::Request::JoinRandom, "already in a room");
+    if (!FindRoom(p.version, j.room)) return Fail(p, wire::Request::JoinRandom, "no room '" + j.room + "' here");
+    if (!Defer(p, [&](uint64_t t) { return listener->CheckReservation(t, p.version, j.room, j.token); }))
+      Fail(p, wire::Request::JoinRandom, "this server takes no reservations");
+  }
+  void MatchLocally(Peer& p, const wire::JoinRandom& j) {
     for (auto& r : rooms) {
       if (r.version != p.version || !r.options.visible || !r.options.open || r.occupied() >= r.maxPlayers) continue;
       if (j.expectedMaxPlayers != 0 && r.maxPlayers != j.expectedMaxPlayers) continue;
@@ -312,6 +397,7 @@ struct RoomsServer::Impl {
     r.slots.assign(size_t(r.maxPlayers), nullptr);
     r.objects.reserve(size_t(r.maxPlayers) * 2);
     engine::Log::Info("roomsd: '" + p.name + "' created room '" + name + "' for " + std::to_string(r.maxPlayers) + " players");
+    if (listener) listener->RoomCreated(View(r));
     Join(p, r);
   }
   void Handle(Peer& p, const wire::LeaveRoom&) {
@@ -485,6 +571,7 @@ struct RoomsServer::Impl {
     if (!p) return;
     e->data = nullptr;
     p->enet = nullptr;
+    std::erase_if(waiting, [&](auto& w) { return w.second == p && (pendingRequests.erase(w.first), true); });
     Leave(*p, !p->dropping);
     peers.remove_if([&](const Peer& q) { return &q == p; });
     --stats.peers;
@@ -556,6 +643,22 @@ uint16_t RoomsServer::port() const {
 
 const RoomsServerStats& RoomsServer::stats() const { return impl_->stats; }
 
+void RoomsServer::SetListener(Listener* listener) {
+  impl_->listener = listener;
+  if (listener && impl_->wakeFd < 0) impl_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+void RoomsServer::Answer(uint64_t ticket, Verdict verdict) {
+  {
+    std::lock_guard lock(impl_->answersMutex);
+    impl_->answers.emplace_back(ticket, std::move(verdict));
+  }
+  uint64_t one = 1;
+  if (impl_->wakeFd >= 0) {
+    [[maybe_unused]] ssize_t put = write(impl_->wakeFd, &one, sizeof one);
+  }
+}
+
 void RoomsServer::Poll(int waitMs) {
   auto& m = *impl_;
   // Wait for traffic on any listener without ENet's walk over every peer, then let a pass's
@@ -565,9 +668,24 @@ void RoomsServer::Poll(int waitMs) {
   std::vector<pollfd>& fds = m.pollFds;
   fds.resize(m.hosts.size());
   for (size_t i = 0; i < m.hosts.size(); ++i) fds[i] = {int(m.hosts[i]->socket), POLLIN, 0};
+  size_t wakeAt = SIZE_MAX, listenerAt = SIZE_MAX;
+  if (m.wakeFd >= 0) wakeAt = fds.size(), fds.push_back({m.wakeFd, POLLIN, 0});  // the listener's answers
+  short listenerEvents = 0;
+  int listenerFd = m.listener ? m.listener->PollFd(&listenerEvents) : -1;
+  if (listenerFd >= 0) listenerAt = fds.size(), fds.push_back({listenerFd, listenerEvents, 0});
   poll(fds.data(), fds.size(), std::max(0, waitMs));
+  bool answered = false;
+  if (wakeAt < fds.size() && fds[wakeAt].revents) {
+    uint64_t n;
+    [[maybe_unused]] ssize_t got = read(m.wakeFd, &n, sizeof n);
+    answered = true;
+  }
+  short listenerSaw = listenerAt < fds.size() ? fds[listenerAt].revents : 0;
+  answered = answered || listenerSaw;
+  if (m.listener) m.listener->Polled(listenerSaw);
   double since = NowMs() - m.lastPass;
-  if (since < kPassMs) std::this_thread::sleep_for(std::chrono::microseconds(int((kPassMs - since) * 1000)));
+  // Answers of the listener go out at once: a join waits for nothing to gather.
+  if (since < kPassMs && !answered) std::this_thread::sleep_for(std::chrono::microseconds(int((kPassMs - since) * 1000)));
   m.lastPass = NowMs();
   ENetEvent ev;
   for (ENetHost* h : m.hosts)
@@ -577,6 +695,7 @@ void RoomsServer::Poll(int waitMs) {
       do m.Handle(ev);
       while (enet_host_check_events(h, &ev) > 0);
     }
+  if (m.listener) m.ApplyAnswers();
   for (Room* r : m.dirtyRooms) m.Relay(*r);
   m.dirtyRooms.clear();
   if (++m.stats.passes % 64 == 0) m.Expire();

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/online/Wire.h"
 
 namespace platform {
 
@@ -36,6 +39,49 @@ struct RoomsServerStats {
 
 class RoomsServer {
  public:
+  // A room as the server's listener sees it at one of its changes.
+  struct RoomView {
+    const std::string& version;
+    const std::string& name;
+    int maxPlayers;
+    int players;  // seats taken, dropped players still kept in them included
+    bool open, visible;
+    const wire::Properties& custom;
+    const std::vector<std::string>& lobbyKeys;
+  };
+  // What a random join or a reserved join comes to, decided off the packet loop (Answer).
+  struct Verdict {
+    enum Kind { JoinHere, Redirect, CreateHere, Refuse, MatchHere } kind = MatchHere;
+    std::string room;     // JoinHere: the room of this server; Redirect: the room there
+    std::string address;  // Redirect: the node that holds it
+    std::string token;    // JoinHere, Redirect: the reserved seat
+    std::string reason;   // Refuse
+  };
+  // The room lifecycle and the random join, for a registry of rooms across many servers
+  // (platform/online/RoomRegistry.h). Called on the server's thread; a callback must not block.
+  struct Listener {
+    virtual ~Listener() = default;
+    virtual void RoomCreated(const RoomView& room) = 0;
+    // A player took a seat; reservation is the token that held it, empty for a plain join.
+    virtual void PlayerJoined(const RoomView& room, const std::string& reservation) = 0;
+    virtual void PlayerLeft(const RoomView& room) = 0;
+    virtual void RoomChanged(const RoomView& room) = 0;  // open, visible or properties
+    virtual void RoomClosed(const std::string& version, const std::string& name) = 0;
+    // A random join (or, with a token, a reserved join) to decide; true when the listener takes
+    // it and will Answer(ticket, ...) later, false to have the server match it alone.
+    virtual bool Match(uint64_t ticket, const std::string& version, const wire::JoinRandom& request) = 0;
+    virtual bool CheckReservation(uint64_t ticket, const std::string& version, const std::string& room,
+                                  const std::string& token) = 0;
+    // A socket of the listener's that each pass waits on with the server's (-1: none; events as
+    // for poll), and what that wait saw of it, every pass: the listener's I/O runs on the loop
+    // without ever blocking it.
+    virtual int PollFd(short* events) {
+      (void)events;
+      return -1;
+    }
+    virtual void Polled(short revents) { (void)revents; }
+  };
+
   explicit RoomsServer(RoomsServerConfig config);
   ~RoomsServer();
   RoomsServer(const RoomsServer&) = delete;
@@ -49,6 +95,11 @@ class RoomsServer {
   void Run(const std::atomic<bool>& stop);
   void Shutdown();
   const RoomsServerStats& stats() const;
+  // The listener lives longer than the server's passes; null: none.
+  void SetListener(Listener* listener);
+  // From any thread: what a Match or CheckReservation came to, applied at the next pass, which
+  // it wakes. A ticket whose peer has gone is dropped.
+  void Answer(uint64_t ticket, Verdict verdict);
 
  private:
   struct Impl;

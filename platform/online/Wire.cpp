@@ -21,6 +21,7 @@ enum Op : uint8_t {
   kInstantiate,
   kDestroy,
   kRpc,
+  kJoinReserved,
   kWelcome = 64,
   kJoinedLobby,
   kRoomList,
@@ -33,6 +34,7 @@ enum Op : uint8_t {
   kDestroyed,
   kRpcCall,
   kLeftRoom,
+  kRedirect,
 };
 
 // Thrown inside a decoder and turned into its error text.
@@ -322,6 +324,8 @@ std::string EncodeClient(const ClientMessage& m) {
           p.pack_array(2), p.pack(uint8_t(kDestroy)), p.pack(x.view);
         } else if constexpr (std::is_same_v<T, Rpc>) {
           PackRpc(p, kRpc, x);
+        } else if constexpr (std::is_same_v<T, JoinReserved>) {
+          p.pack_array(3), p.pack(uint8_t(kJoinReserved)), p.pack(x.room), p.pack(x.token);
         }
       },
       m);
@@ -368,6 +372,8 @@ std::string EncodeServer(const ServerMessage& m) {
           PackRpc(p, kRpcCall, x);
         } else if constexpr (std::is_same_v<T, LeftRoom>) {
           p.pack_array(1), p.pack(uint8_t(kLeftRoom));
+        } else if constexpr (std::is_same_v<T, Redirect>) {
+          p.pack_array(4), p.pack(uint8_t(kRedirect)), p.pack(x.address), p.pack(x.room), p.pack(x.token);
         }
       },
       m);
@@ -419,6 +425,12 @@ std::optional<ClientMessage> DecodeClient(std::string_view bytes, std::string* e
       }
       case kRpc:
         return ReadRpc(r);
+      case kJoinReserved: {
+        JoinReserved j{Text(r.Next("room name"), "room name", kMaxRoomName), Text(r.Next("token"), "token", kMaxToken)};
+        if (j.room.empty() || j.token.empty()) throw Refused("a reserved join without its room or token");
+        r.End();
+        return j;
+      }
       default:
         throw Refused("unknown operation " + std::to_string(op));
     }
@@ -498,6 +510,15 @@ std::optional<ServerMessage> DecodeServer(std::string_view bytes, std::string* e
       case kLeftRoom:
         r.End();
         return LeftRoom{};
+      case kRedirect: {
+        Redirect d;
+        d.address = Text(r.Next("address"), "address", kMaxAddress);
+        d.room = Text(r.Next("room name"), "room name", kMaxRoomName);
+        d.token = Text(r.Next("token"), "token", kMaxToken);
+        if (d.address.empty() || d.room.empty() != d.token.empty()) throw Refused("a redirect without its address, or a room without its token");
+        r.End();
+        return d;
+      }
       default:
         throw Refused("unknown operation " + std::to_string(op));
     }

@@ -31,6 +31,8 @@ constexpr size_t kMaxArgDepth = 4;
 constexpr size_t kMaxControl = 4096;  // one control message
 constexpr size_t kMaxRooms = 256;     // rooms in one lobby list
 constexpr int kMaxRoomPlayers = 64;
+constexpr size_t kMaxAddress = 260;  // a node's HOST:PORT
+constexpr size_t kMaxToken = 64;     // a seat reservation
 
 // ENet channels.
 constexpr uint8_t kControlChannel = 0;  // reliable, ordered
@@ -107,7 +109,13 @@ struct Rpc {
   std::string method;
   std::string args;  // a packed msgpack array (PackArgs)
 };
-using ClientMessage = std::variant<Hello, SetName, JoinLobby, JoinRandom, CreateRoom, LeaveRoom, Instantiate, DestroyObject, Rpc>;
+// Joins a room of this node with the seat another node's random join reserved (see Redirect).
+struct JoinReserved {
+  std::string room;
+  std::string token;
+};
+using ClientMessage =
+    std::variant<Hello, SetName, JoinLobby, JoinRandom, CreateRoom, LeaveRoom, Instantiate, DestroyObject, Rpc, JoinReserved>;
 
 // ---- server to client ----
 struct Welcome {};
@@ -143,8 +151,16 @@ struct Destroyed {
   int32_t view = 0;
 };
 struct LeftRoom {};
+// The answer to a random join when the room is held by another node of the cluster: go to
+// address ("HOST:PORT") and join room there with token, a seat reserved for a few seconds. An
+// empty room and token: nothing matched, create the room on that node.
+struct Redirect {
+  std::string address;
+  std::string room;
+  std::string token;
+};
 using ServerMessage = std::variant<Welcome, JoinedLobby, RoomList, Failed, JoinedRoom, PlayerEntered, PlayerLeft, NameChanged,
-                                   Instantiated, Destroyed, Rpc, LeftRoom>;
+                                   Instantiated, Destroyed, Rpc, LeftRoom, Redirect>;
 
 std::string EncodeClient(const ClientMessage& m);
 std::string EncodeServer(const ServerMessage& m);

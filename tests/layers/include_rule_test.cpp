@@ -1,8 +1,8 @@
 // The layer rule of docs/architecture.md, checked on every #include of the source tree: the
 // engine includes nothing above it (and each of its folders only the ones below), platform
 // includes no game, only engine/backend/sdl includes SDL, OpenGL or Dear ImGui, only
-// engine/physics includes Bullet, only platform/online includes ENet, and game and content
-// code include no third-party header at all.
+// engine/physics includes Bullet, only platform/online includes ENet (and only its registry
+// hiredis), and game and content code include no third-party header at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,6 +63,7 @@ const std::vector<Exclusive>& Exclusives() {
       {"Dear ImGui", {"imgui", "backends/imgui"}, "engine/backend/sdl"},
       {"Bullet", {"btBullet", "BulletCollision/", "BulletDynamics/", "LinearMath/", "BulletSoftBody/"}, "engine/physics"},
       {"ENet", {"enet/"}, "platform/online"},
+      {"hiredis", {"hiredis/"}, "platform/online/RoomRegistry.cpp"},
   };
   return all;
 }
@@ -186,6 +187,9 @@ TEST(LayerRule, JudgesEachKindOfInclude) {
       {"platform/online/RoomsClient.cpp", "#include <enet/enet.h>", true},
       {"platform/web/Probe.cpp", "#include <enet/enet.h>", false},
       {"platform/web/Probe.cpp", "#include <curl/curl.h>", true},
+      {"platform/online/RoomRegistry.cpp", "#include <hiredis/hiredis.h>", true},
+      {"platform/online/RoomsServer.cpp", "#include <hiredis/hiredis.h>", false},
+      {"apps/roomsd/main.cpp", "#include <hiredis/hiredis.h>", false},
       {"platform/loading/LoadingScreenService.cpp", "#include \"game/shell/SceneNames.h\"", false},
       {"platform/vehicle/Car.cpp", "#include \"platform/countdown/Countdown.h\"", true},
       {"game/shell/PopupManager.cpp", "#include \"engine/ui/Canvas.h\"", true},

@@ -53,6 +53,13 @@ class RoomsdProcess {
   }
   uint16_t port() const { return port_; }
   bool running() const { return pid_ > 0 && port_ != 0; }
+  // A node that dies: SIGKILL, no goodbye to anyone.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
   // SIGTERM, then the exit status (-1 when it had to be killed after 5 s).
   int Stop() {
     if (pid_ <= 0) return status_;

@@ -57,12 +57,27 @@ TEST(RoomsWire, MessagesPastTheirBoundsAreRefusedWithAReason) {
       {"bad args", wire::EncodeClient(wire::Rpc{1001, 0, wire::Target::All, "M", "\xc1"}), "arguments"},
       {"empty", "", "empty"},
       {"trailing", wire::EncodeClient(wire::JoinLobby{}) + "x", "bytes after"},
+      {"reserved join, no token", wire::EncodeClient(wire::JoinReserved{"1500", ""}), "without its room or token"},
+      {"long token", wire::EncodeClient(wire::JoinReserved{"1500", std::string(65, 'a')}), "longer than 64"},
   };
   for (auto& c : cases) {
     std::string error;
     EXPECT_FALSE(wire::DecodeClient(c.bytes, &error)) << c.what;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
   }
+}
+
+TEST(RoomsWire, ARedirectNamesItsNodeAndARoomOnlyWithItsToken) {
+  std::string error;
+  auto back = wire::DecodeServer(wire::EncodeServer(wire::Redirect{"10.0.0.7:5056", "1500", std::string(32, 'f')}), &error);
+  ASSERT_TRUE(back) << error;
+  auto& r = std::get<wire::Redirect>(*back);
+  EXPECT_EQ(r.address, "10.0.0.7:5056");
+  EXPECT_EQ(r.room, "1500");
+  EXPECT_EQ(r.token, std::string(32, 'f'));
+  EXPECT_TRUE(wire::DecodeServer(wire::EncodeServer(wire::Redirect{"10.0.0.7:5056", "", ""}), &error)) << "make the room there";
+  EXPECT_FALSE(wire::DecodeServer(wire::EncodeServer(wire::Redirect{"10.0.0.7:5056", "1500", ""}), &error));
+  EXPECT_FALSE(wire::DecodeServer(wire::EncodeServer(wire::Redirect{"", "", ""}), &error));
 }
 
 TEST(RoomsWire, CallArgumentsKeepTheirKindsAndFloatsTravelAs32Bits) {
