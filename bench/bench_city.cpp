@@ -9,10 +9,17 @@
 //    (counter "garage_ms"): loading the garage itself the same way.
 //  - render.city_frame_ms: the city drawn in a 1280 x 720 window from the chase camera at the
 //    crossing of the two central avenues, the software renderer on 2 threads (under xvfb-run).
-//    Baseline (counter "town_off_ms"): the same frame with the town switched off.
+//    Baseline (counter "town_off_ms"): the same frame with the town switched off. At the default
+//    RenderQuality (full resolution, shadows, draw distance 1; the 4x multisampling asked is not
+//    taken on the software rasteriser). Counters: the last frame's draw calls, triangles and
+//    static chunks in view ("hidden": of those, behind nearer buildings), and the CPU time of every thread a frame (ours and the rasteriser's:
+//    the work done, which a busy machine stretches less than the wall time).
+//    DRIVE_BENCH_SCREENSHOT=FILE.png keeps the measured picture to look at.
 // Until the game's car builder registers "NetVehicles/<name>", a stand-in car is registered
 // under that path here, as the tests do.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -155,13 +162,28 @@ void BM_CityRender(benchmark::State& state) {
     state.SkipWithError("no display: run under xvfb-run");
     return;
   }
+  engine::SdlBackend* window = backend.get();
   e->SetBackend(std::move(backend));
   engine::Application::SetTargetFrameRate(-1);
   engine::SceneManager::LoadScene("Drive City");
   for (int i = 0; i < 3; ++i) e->Frame(1.0 / 60.0);
   ToTheBusyCrossing();
   for (int i = 0; i < 20; ++i) e->Frame(1.0 / 60.0);
-  for (auto _ : state) e->Frame(1.0 / 60.0);
+  auto cpu = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+  };
+  const double cpu0 = cpu();
+  int64_t frames = 0;
+  for (auto _ : state) e->Frame(1.0 / 60.0), ++frames;
+  state.counters["all_threads_cpu_ms"] = (cpu() - cpu0) / double(std::max<int64_t>(1, frames));
+  if (const char* shot = std::getenv("DRIVE_BENCH_SCREENSHOT")) window->Screenshot(shot);
+  const auto drawn = window->lastDrawStats();
+  state.counters["draws"] = double(drawn.drawCalls);
+  state.counters["triangles"] = double(drawn.triangles);
+  state.counters["chunks"] = double(drawn.chunks);
+  state.counters["hidden"] = double(drawn.hiddenChunks);
   SetTown(false);
   for (int i = 0; i < 5; ++i) e->Frame(1.0 / 60.0);
   auto t0 = Clock::now();

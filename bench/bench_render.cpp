@@ -11,6 +11,9 @@
 //    props; bench/static_city.h) seen from behind a car at street level, 1280 x 720
 //    (render.static_city_ms). Against render_static_city/1000, the same city cut to 1,000
 //    objects: what is in view is alike, so the two should cost about the same.
+// Every run draws at the default RenderQuality: full resolution, blob shadows, draw distance 1,
+// 4x multisampling asked, which the window does not take on the software rasteriser (it would
+// pay for every sample on the CPU). Counters: draw calls and triangles of the last frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -117,6 +120,8 @@ void RunWindowFrames(benchmark::State& state, int width, int height, Assemble as
   for (int i = 0; i < 10; ++i) engine.Frame(1.0 / 60.0);  // uploads, batches and driver warm-up
   for (auto _ : state) engine.Frame(1.0 / 60.0);
   state.counters["pixels"] = double(window->drawableWidth() * window->drawableHeight());
+  state.counters["draws"] = double(window->lastDrawStats().drawCalls);
+  state.counters["triangles"] = double(window->lastDrawStats().triangles);
   auto& rs = RenderSystem::Of(engine.activeScene());
   state.counters["static"] = double(rs.staticCount());
   state.counters["chunks"] = double(rs.chunkCount());

@@ -62,7 +62,7 @@ def main():
 
     # ---- camera, light, sounds ---------------------------------------------------------------
     objects.append({"name": "ChaseCamera", "tag": "MainCamera", "position": [0, 6, -1150], "components": [
-        {"type": "Camera", "fields": {"backgroundColor": "#9CC4EAFF", "farClipPlane": 2500}},
+        {"type": "Camera", "fields": {"backgroundColor": "#9CC4EAFF", "farClipPlane": 2500, "cullDistance": 650}},
         {"type": "ChaseCamera"},
         {"type": "AudioListener"}]})
     objects.append({"name": "Sun", "rotation": [48, -35, 0], "components": [{"type": "Light", "fields": {"intensity": 1.0}}]})

@@ -136,10 +136,13 @@ std::map<std::string, std::shared_ptr<const Mesh>>& Primitives() {
   static std::map<std::string, std::shared_ptr<const Mesh>> all = [] {
     std::map<std::string, std::shared_ptr<const Mesh>> p;
     auto cylinder = MakeCylinder(), sphere = MakeSphere();
-    auto coarseCylinder = MakeCylinder(10), coarseSphere = MakeSphere(6, 10);
-    for (auto m : {coarseCylinder, coarseSphere}) m->RecalculateBounds();
+    auto coarseCylinder = MakeCylinder(10), coarseSphere = MakeSphere(6, 10), tinySphere = MakeSphere(4, 6);
+    for (auto m : {coarseCylinder, coarseSphere, tinySphere}) m->RecalculateBounds();
     cylinder->coarse = coarseCylinder;
     sphere->coarse = coarseSphere;
+    // A tree crown a few pixels wide needs no more than a rough ball.
+    coarseSphere->coarse = tinySphere;
+    coarseSphere->coarseBelowPixels = 16;
     for (auto m : {MakeBox(), cylinder, sphere, MakePlane(), MakeQuad()}) {
       m->RecalculateBounds();
       p[m->name] = m;

@@ -6,6 +6,7 @@
 #include "engine/core/Resources.h"
 #include "engine/render/Animator.h"
 #include "engine/render/AssetPath.h"
+#include "engine/render/BlobShadow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -28,6 +29,7 @@ void RegisterRenderComponents() {
   RegisterComponent<Light>("Light");
   RegisterComponent<ParticleSystem>("ParticleSystem");
   RegisterComponent<Animator>("Animator");
+  RegisterComponent<BlobShadow>("BlobShadow");
 
   // Designer assets by resource path, read from assets/ on first request.
   Resources::AddLoader<Material>([](const std::string& path) -> std::shared_ptr<Material> {

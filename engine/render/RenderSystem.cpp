@@ -1,5 +1,6 @@
 #include "engine/render/RenderSystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Engine.h"
@@ -26,7 +27,30 @@ int64_t CellKey(int x, int z) { return (int64_t(x) << 32) ^ int64_t(uint32_t(z))
 
 float DistanceTo(const Bounds& b, const Vec3& eye) { return glm::length(glm::clamp(eye, b.min, b.max) - eye); }
 
+// The engine's one render quality.
+struct QualitySetting {
+  RenderQuality value;
+};
+
 }  // namespace
+
+void RenderSystem::SetCurrentQuality(const RenderQuality& q) {
+  RenderQuality v = q;
+  // NaN falls to the default through the comparisons failing.
+  v.resolutionScale = q.resolutionScale >= 0.5f ? std::min(q.resolutionScale, 1.0f) : q.resolutionScale < 0.5f ? 0.5f : 1.0f;
+  v.drawDistance = q.drawDistance >= 0.3f ? std::min(q.drawDistance, 1.5f) : q.drawDistance < 0.3f ? 0.3f : 1.0f;
+  v.msaaSamples = std::clamp(q.msaaSamples, 0, 16);
+  if (Engine* e = Engine::TryGet()) e->Service<QualitySetting>().value = v;
+}
+
+const RenderQuality& RenderSystem::CurrentQuality() {
+  static const RenderQuality kDefaults;  // constant: no state of a run lives here
+  if (Engine* e = Engine::TryGet()) return e->Service<QualitySetting>().value;
+  return kDefaults;
+}
+
+void RenderSystem::SetQuality(const RenderQuality& q) { SetCurrentQuality(q); }
+const RenderQuality& RenderSystem::quality() const { return CurrentQuality(); }
 
 const std::vector<StaticBatch>& StaticChunk::Batches() const {
   if (batchedVersion_ != version_) {
@@ -34,6 +58,24 @@ const std::vector<StaticBatch>& StaticChunk::Batches() const {
     batchedVersion_ = version_;
   }
   return batches_;
+}
+
+const std::vector<Mat4>& StaticChunk::Occluders() const {
+  if (occludersVersion_ != version_) {
+    occluders_.clear();
+    const Mesh* box = Mesh::Primitive("box").get();
+    for (MeshRenderer* r : members) {
+      if (!r->isActiveAndEnabled() || r->meshPointer() != box) continue;
+      const auto mat = r->DrawMaterial(0);
+      if (mat && mat->color().a < 0.999f) continue;
+      const Mat4 model = r->transform().localToWorldMatrix();
+      if (std::min({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))}) < kOccluderSize)
+        continue;
+      occluders_.push_back(model);
+    }
+    occludersVersion_ = version_;
+  }
+  return occluders_;
 }
 
 RenderSystem::RenderSystem(Scene& scene)
@@ -261,7 +303,7 @@ void RenderSystem::UpdateVisibility() {
   ++check_;
   found_.clear();
   if (Camera* cam = Camera::main()) {
-    const ViewVolume view = ViewVolume::Of(*cam);
+    const ViewVolume view = ViewVolume::Of(*cam, CurrentQuality().drawDistance);
     Query(view, found_, chunksInView_);
     for (const ChunkInView& in : chunksInView_) {
       const StaticChunk& c = *in.chunk;

@@ -18,6 +18,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
 #include "engine/render/BoxTree.h"
+#include "engine/render/RenderQuality.h"
 #include "engine/render/StaticBatch.h"
 #include "engine/render/ViewVolume.h"
 
@@ -37,6 +38,10 @@ class StaticChunk {
   bool empty() const { return members.empty(); }
   // The members merged for drawing, made again only after a member joined, left or changed.
   const std::vector<StaticBatch>& Batches() const;
+  // Its big solid boxes (buildings: box meshes at least kOccluderSize on every side, opaque),
+  // as the poses of unit boxes: what hides the chunks behind it (OcclusionBuffer).
+  static constexpr float kOccluderSize = 4;
+  const std::vector<Mat4>& Occluders() const;
   uint64_t version() const { return version_; }
 
  private:
@@ -46,6 +51,8 @@ class StaticChunk {
   bool dirty_ = false;
   mutable uint64_t batchedVersion_ = 0;
   mutable std::vector<StaticBatch> batches_;
+  mutable uint64_t occludersVersion_ = 0;
+  mutable std::vector<Mat4> occluders_;
 };
 
 class RenderSystem : public SceneSystem {
@@ -68,6 +75,15 @@ class RenderSystem : public SceneSystem {
   // What a view holds after Sync: active moving renderers with a mesh whose bounds pass the view
   // and their own cull distance, and the static chunks whose bounds touch the view.
   void Query(const ViewVolume& view, std::vector<MeshRenderer*>& renderers, std::vector<ChunkInView>& chunks) const;
+
+  // The graphics quality, one for the engine run: kept by the engine, so it outlives the scene
+  // it was set through. Values are brought into their ranges (resolution scale 0.5..1, draw
+  // distance 0.3..1.5, 0 to 16 samples). The window reads msaaSamples only when it opens.
+  void SetQuality(const RenderQuality& q);
+  const RenderQuality& quality() const;
+  // The same without a scene at hand (the window backend); the defaults when no engine runs.
+  static const RenderQuality& CurrentQuality();
+  static void SetCurrentQuality(const RenderQuality& q);
 
   size_t movingCount() const { return moving_.size(); }
   size_t staticCount() const { return staticCount_; }

@@ -1,5 +1,6 @@
 #include "engine/render/StaticBatch.h"
 
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -12,7 +13,8 @@ namespace {
 
 Bounds Union(const Bounds& a, const Bounds& b) { return {glm::min(a.min, b.min), glm::max(a.max, b.max)}; }
 
-void AppendMerged(Mesh& into, const Mesh& from, const SubMesh& range, const Mat4& model) {
+// `slot` >= 0 goes into every copied vertex's uv.x (a palette slot; such materials have no texture).
+void AppendMerged(Mesh& into, const Mesh& from, const SubMesh& range, const Mat4& model, int slot) {
   const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
   const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
   // Only the vertices the range uses, each once.
@@ -22,7 +24,7 @@ void AppendMerged(Mesh& into, const Mesh& from, const SubMesh& range, const Mat4
     auto [it, fresh] = remap.try_emplace(i, uint32_t(into.vertices.size()));
     if (fresh) {
       const Vertex& v = from.vertices[i];
-      into.vertices.push_back({Vec3(model * Vec4(v.position, 1)), normal * v.normal, v.uv});
+      into.vertices.push_back({Vec3(model * Vec4(v.position, 1)), normal * v.normal, slot >= 0 ? Vec2(float(slot), 0) : v.uv});
     }
     return it->second;
   };
@@ -33,16 +35,44 @@ void AppendMerged(Mesh& into, const Mesh& from, const SubMesh& range, const Mat4
   }
 }
 
+// The middle of a renderer's three sizes in the world, whatever way it is turned: what decides
+// how soon it shrinks below a pixel (a road line's width, a post's thickness).
+float MiddleSize(const Mesh& mesh, const Mat4& model) {
+  const Vec3 local = mesh.bounds().size();
+  float s[3] = {local.x * glm::length(Vec3(model[0])), local.y * glm::length(Vec3(model[1])),
+                local.z * glm::length(Vec3(model[2]))};
+  std::sort(s, s + 3);
+  return s[1];
+}
+
+// Members no thicker than this (metres) are merged in their mesh's coarse version.
+constexpr float kThinCoarse = 0.6f;
+
 }  // namespace
 
+float DetailClass(float size) {
+  for (float bound : {0.35f, 1.2f, 4.0f})
+    if (size <= bound) return bound;
+  return 0;
+}
+
 std::vector<StaticBatch> BuildStaticBatches(const std::vector<MeshRenderer*>& renderers) {
-  // One batch per material and cull distance (merged), or per mesh range, material, cull
-  // distance and winding (instanced); kept in the order first met so the result is stable.
-  using MergedKey = std::tuple<const Material*, float>;
-  using InstancedKey = std::tuple<const Mesh*, size_t, const Material*, float, bool>;
+  // One batch per cull distance and detail class for opaque untextured materials (merged, with a
+  // palette; a full palette starts another), per material besides for the rest (merged), or per
+  // mesh range, material, cull distance, detail class and winding (instanced); kept in the
+  // order first met so the result is stable.
+  using PaletteKey = std::tuple<float, float, bool>;
+  using MergedKey = std::tuple<const Material*, float, float>;
+  using InstancedKey = std::tuple<const Mesh*, size_t, const Material*, float, float, bool>;
+  std::map<PaletteKey, size_t> paletteAt;
   std::map<MergedKey, size_t> mergedAt;
   std::map<InstancedKey, size_t> instancedAt;
   std::vector<StaticBatch> out;
+  auto fresh = [&](const Bounds& box) -> StaticBatch& {
+    out.emplace_back();
+    out.back().bounds = box;
+    return out.back();
+  };
   for (MeshRenderer* r : renderers) {
     if (!r->isActiveAndEnabled()) continue;
     std::shared_ptr<const Mesh> mesh = r->meshData();
@@ -50,36 +80,63 @@ std::vector<StaticBatch> BuildStaticBatches(const std::vector<MeshRenderer*>& re
     const Mat4 model = r->transform().localToWorldMatrix();
     const Bounds box = r->BoundsOf(*mesh);
     const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+    const float middle = MiddleSize(*mesh, model), detail = DetailClass(middle);
+    const bool vast = std::max(box.size().x, box.size().z) > kVastSize;
+    // Thin things (posts, trunks, bins) show no facets: their coarse version is merged instead.
+    if (middle <= kThinCoarse && mesh->coarse && mesh->coarse->subMeshCount() == mesh->subMeshCount()) mesh = mesh->coarse;
     const size_t slots = std::max<size_t>(1, std::min(mesh->subMeshCount(), r->sharedMaterials.size()));
     for (size_t i = 0; i < slots; ++i) {
       std::shared_ptr<Material> mat = r->sharedMaterials.empty() ? nullptr : r->DrawMaterial(i);
       if (!r->sharedMaterials.empty() && !mat) continue;  // an empty slot draws nothing
       StaticBatch* b;
       if (mesh->vertices.size() <= kMergeVertexLimit) {
-        auto [it, fresh] = mergedAt.try_emplace(MergedKey{mat.get(), r->cullDistance}, out.size());
-        if (fresh) {
-          out.emplace_back();
-          out.back().merged = std::make_shared<Mesh>();
-          out.back().merged->name = "Static batch";
-          out.back().bounds = box;
+        const bool paletted = !mat || (!mat->mainTexture && mat->color().a >= 0.999f);
+        if (paletted) {
+          auto at = paletteAt.find(PaletteKey{r->cullDistance, detail, vast});
+          size_t slot = 0;
+          if (at != paletteAt.end()) {
+            auto& pal = out[at->second].palette;
+            slot = size_t(std::find(pal.begin(), pal.end(), mat) - pal.begin());
+            if (slot == pal.size() && pal.size() == kPaletteSize) at = paletteAt.end();  // full: start another
+          }
+          if (at == paletteAt.end()) {
+            at = paletteAt.insert_or_assign(PaletteKey{r->cullDistance, detail, vast}, out.size()).first;
+            StaticBatch& n = fresh(box);
+            n.vast = vast;
+            n.merged = std::make_shared<Mesh>();
+            n.merged->name = "Static batch";
+            slot = 0;
+          }
+          b = &out[at->second];
+          if (slot == b->palette.size()) b->palette.push_back(mat);
+          AppendMerged(*b->merged, *mesh, mesh->subMesh(i), model, int(slot));
+        } else {
+          auto [it, isNew] = mergedAt.try_emplace(MergedKey{mat.get(), r->cullDistance, detail}, out.size());
+          if (isNew) {
+            StaticBatch& n = fresh(box);
+            n.merged = std::make_shared<Mesh>();
+            n.merged->name = "Static batch";
+            n.material = mat;
+          }
+          b = &out[it->second];
+          AppendMerged(*b->merged, *mesh, mesh->subMesh(i), model, -1);
         }
-        b = &out[it->second];
-        AppendMerged(*b->merged, *mesh, mesh->subMesh(i), model);
       } else {
-        auto [it, fresh] = instancedAt.try_emplace(InstancedKey{mesh.get(), i, mat.get(), r->cullDistance, mirrored}, out.size());
-        if (fresh) {
-          out.emplace_back();
-          out.back().mesh = mesh;
-          out.back().subMesh = mesh->subMesh(i);
-          out.back().mirrored = mirrored;
-          out.back().bounds = box;
+        auto [it, isNew] =
+            instancedAt.try_emplace(InstancedKey{mesh.get(), i, mat.get(), r->cullDistance, detail, mirrored}, out.size());
+        if (isNew) {
+          StaticBatch& n = fresh(box);
+          n.mesh = mesh;
+          n.subMesh = mesh->subMesh(i);
+          n.mirrored = mirrored;
+          n.material = mat;
         }
         b = &out[it->second];
         b->poses.push_back(model);
         b->largest = std::max(b->largest, glm::length(box.size()));
       }
-      b->material = mat;
       b->cullDistance = r->cullDistance;
+      if (detail > 0) b->detail = std::max(b->detail, middle);
       b->bounds = Union(b->bounds, box);
       ++b->renderers;
     }

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-ViewVolume ViewVolume::FromMatrix(const Mat4& vp, const Vec3& eye, float range) {
+ViewVolume ViewVolume::FromMatrix(const Mat4& vp, const Vec3& eye, float range, float drawDistance) {
   // Clip space keeps -w <= x, y, z <= w; each inequality is a plane in world space made of the
   // matrix's rows (glm stores columns: vp[column][row]).
   auto row = [&](int r) { return Vec4(vp[0][r], vp[1][r], vp[2][r], vp[3][r]); };
@@ -20,12 +20,13 @@ ViewVolume ViewVolume::FromMatrix(const Mat4& vp, const Vec3& eye, float range) 
   v.planes[4] = w + z;
   v.planes[5] = w - z;
   v.eye = eye;
-  v.range = range;
+  v.range = range * drawDistance;
+  v.ownScale = drawDistance;
   return v;
 }
 
-ViewVolume ViewVolume::Of(const Camera& cam) {
-  return FromMatrix(cam.viewProjectionMatrix(), cam.transform().position(), cam.cullDistance);
+ViewVolume ViewVolume::Of(const Camera& cam, float drawDistance) {
+  return FromMatrix(cam.viewProjectionMatrix(), cam.transform().position(), cam.cullDistance, drawDistance);
 }
 
 Overlap ViewVolume::Classify(const Bounds& b, float ownRange) const {
@@ -37,7 +38,7 @@ Overlap ViewVolume::Classify(const Bounds& b, float ownRange) const {
     if (mid + reach < 0) return Overlap::Outside;
     if (mid - reach < 0) inside = false;
   }
-  const float r = Shorter(range, ownRange);
+  const float r = Shorter(range, ownRange * ownScale);
   if (r > 0) {
     const Vec3 nearest = glm::clamp(eye, b.min, b.max) - eye;
     if (glm::dot(nearest, nearest) > r * r) return Overlap::Outside;

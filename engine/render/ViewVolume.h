@@ -12,11 +12,13 @@ struct ViewVolume {
   Vec4 planes[6];  // a point p is inside a plane when dot(xyz, p) + w >= 0
   Vec3 eye{0, 0, 0};
   float range = 0;  // cull distance from the eye; 0: none but the view's far plane
+  float ownScale = 1;  // multiplies every renderer's own cull distance (the draw distance setting)
 
   // From a view-projection matrix (GL clip space) and an eye with its cull distance.
-  static ViewVolume FromMatrix(const Mat4& viewProjection, const Vec3& eye, float range = 0);
+  // `drawDistance` multiplies the range and every renderer's own cull distance.
+  static ViewVolume FromMatrix(const Mat4& viewProjection, const Vec3& eye, float range = 0, float drawDistance = 1);
   // The camera's view, with the camera's cull distance.
-  static ViewVolume Of(const Camera& camera);
+  static ViewVolume Of(const Camera& camera, float drawDistance = 1);
 
   // Where a world box lies against the planes and the eye's range. `ownRange` (a renderer's
   // cull distance, 0 for none) shortens the range further.

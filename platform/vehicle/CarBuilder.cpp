@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/render/BlobShadow.h"
 #include "engine/render/MeshRenderer.h"
 #include "platform/vehicle/EngineSound.h"
 #include "platform/vehicle/VehicleLights.h"
@@ -74,6 +75,8 @@ VehicleController* AddCarRig(Object& car, const CarRig& rig) {
   // its root on the ground; the centre of mass a little above the axles keeps it on its wheels.
   const float mountY = rig.wheelRadius + rig.suspensionTravel * 0.5f;
   body->SetCenterOfMass({0, mountY + 0.05f, 0});
+  // "its root on the ground": a soft patch of shade there, a little larger than the body.
+  car.AddComponent<engine::BlobShadow>()->size = {rig.bodySize.x + 0.5f, rig.bodySize.z + 0.6f};
 
   Object* models = car.FindChild("Wheel Models");
   if (!models) models = s.CreateObject("Wheel Models", &car);

@@ -1,6 +1,7 @@
 // The render system's index: the box tree, view volumes, culling through the index against a
 // renderer-by-renderer check, static chunks and their batches, the static flag in scene files.
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 
@@ -8,8 +9,10 @@
 #include "engine/render/BoxTree.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/OcclusionBuffer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/StaticBatch.h"
+#include "engine/render/Texture.h"
 #include "engine/render/ViewVolume.h"
 #include "tests/support/TestSupport.h"
 
@@ -253,55 +256,209 @@ TEST_F(SceneIndex, StaticRenderersGoIntoChunksOfTheGroundAndTheirBatchesFollowCh
   EXPECT_EQ(chunk->x, 0);
   EXPECT_EQ(index.ChunkOf(*far)->x, 3);
 
-  // Red boxes (two and the late one) in one merged batch, blue ones (one of them mirrored) in
-  // another, the sphere instanced.
+  // Every box, red or blue (one of them mirrored), in one merged batch whose vertices name their
+  // colour in its palette; the sphere instanced.
   auto batches = chunk->Batches();
-  ASSERT_EQ(batches.size(), 3u);
-  const StaticBatch* redBoxes = nullptr;
-  const StaticBatch* blueBoxes = nullptr;
+  ASSERT_EQ(batches.size(), 2u);
+  const StaticBatch* boxes = nullptr;
   const StaticBatch* spheres = nullptr;
-  for (const auto& b : batches) {
-    if (b.merged && b.material == red) redBoxes = &b;
-    if (b.merged && b.material == blue) blueBoxes = &b;
-    if (!b.merged) spheres = &b;
-  }
-  ASSERT_TRUE(redBoxes && blueBoxes && spheres);
+  for (const auto& b : batches) (b.merged ? boxes : spheres) = &b;
+  ASSERT_TRUE(boxes && spheres);
+  ASSERT_EQ(boxes->palette.size(), 2u);
+  EXPECT_EQ(boxes->palette[0], red) << "slots in the order first met";
+  EXPECT_EQ(boxes->palette[1], blue);
   const size_t boxVertices = Mesh::Primitive("box")->vertices.size();
-  EXPECT_EQ(redBoxes->renderers, 3u);
-  EXPECT_EQ(redBoxes->merged->vertices.size(), 3 * boxVertices);
-  EXPECT_EQ(blueBoxes->renderers, 3u);
+  EXPECT_EQ(boxes->renderers, 6u);
+  EXPECT_EQ(boxes->merged->vertices.size(), 6 * boxVertices);
+  auto verticesOf = [](const StaticBatch& b, size_t slot) {
+    return size_t(std::count_if(b.merged->vertices.begin(), b.merged->vertices.end(),
+                                [&](const Vertex& v) { return v.uv.x == float(slot); }));
+  };
+  EXPECT_EQ(verticesOf(*boxes, 0), 3 * boxVertices) << "two near boxes and the late one are red";
+  EXPECT_EQ(verticesOf(*boxes, 1), 3 * boxVertices);
   EXPECT_EQ(spheres->poses.size(), 1u);
   EXPECT_EQ(spheres->cullDistance, 50);
   EXPECT_EQ(spheres->mesh, Mesh::Primitive("sphere"));
-  // Merged vertices are in world space: the red boxes span x from -0.5 to 9.5.
-  EXPECT_FLOAT_EQ(redBoxes->bounds.min.x, -0.5f);
-  EXPECT_FLOAT_EQ(redBoxes->bounds.max.x, 9.5f);
-  EXPECT_FLOAT_EQ(redBoxes->merged->bounds().max.x, 9.5f);
+  // Merged vertices are in world space: the boxes span x from -0.5 to 9.5.
+  EXPECT_FLOAT_EQ(boxes->bounds.min.x, -0.5f);
+  EXPECT_FLOAT_EQ(boxes->bounds.max.x, 9.5f);
+  EXPECT_FLOAT_EQ(boxes->merged->bounds().max.x, 9.5f);
   // Every merged triangle keeps its front towards its normal, the mirrored box's too.
-  for (const StaticBatch* b : {redBoxes, blueBoxes}) {
-    const Mesh& m = *b->merged;
-    for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-      const Vertex &a = m.vertices[m.indices[t]], &v1 = m.vertices[m.indices[t + 1]], &v2 = m.vertices[m.indices[t + 2]];
-      const Vec3 face = glm::cross(v1.position - a.position, v2.position - a.position);
-      ASSERT_GT(glm::dot(face, a.normal), 0) << b->material->name << " triangle " << t / 3;
-    }
+  const Mesh& m = *boxes->merged;
+  for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+    const Vertex &a = m.vertices[m.indices[t]], &v1 = m.vertices[m.indices[t + 1]], &v2 = m.vertices[m.indices[t + 2]];
+    const Vec3 face = glm::cross(v1.position - a.position, v2.position - a.position);
+    ASSERT_GT(glm::dot(face, a.normal), 0) << "triangle " << t / 3;
   }
 
   // A disabled member leaves the batches; enabled again it is back.
   const uint64_t before = chunk->version();
   near[0]->SetEnabled(false);
   EXPECT_GT(chunk->version(), before);
-  size_t redVertices = 0;
-  for (const auto& b : chunk->Batches())
-    if (b.merged && b.material == red) redVertices = b.merged->vertices.size();
-  EXPECT_EQ(redVertices, 2 * boxVertices);
+  auto redVertices = [&] {
+    for (const auto& b : chunk->Batches())
+      if (b.merged) return verticesOf(b, size_t(std::find(b.palette.begin(), b.palette.end(), red) - b.palette.begin()));
+    return size_t(0);
+  };
+  EXPECT_EQ(redVertices(), 2 * boxVertices);
   near[0]->SetEnabled(true);
-  for (const auto& b : chunk->Batches())
-    if (b.merged && b.material == red) redVertices = b.merged->vertices.size();
-  EXPECT_EQ(redVertices, 3 * boxVertices);
-  // Its own material copy moves a renderer into a batch of its own.
+  EXPECT_EQ(redVertices(), 3 * boxVertices);
+  // Its own material copy is one more colour of the palette; a see-through one, a batch of its own.
   near[0]->material()->SetColor(Color(0, 1, 0, 1));
-  EXPECT_EQ(chunk->Batches().size(), 4u);
+  ASSERT_EQ(chunk->Batches().size(), 2u);
+  for (const auto& b : chunk->Batches())
+    if (b.merged) EXPECT_EQ(b.palette.size(), 3u);
+  near[1]->material()->SetColor(Color(0, 1, 0, 0.5f));
+  EXPECT_EQ(chunk->Batches().size(), 3u);
+}
+
+// How static renderers split into batches: by see-through or textured materials, by cull
+// distance, by how thin they are (so markings can stop before buildings do), and by the size of
+// a palette.
+TEST_F(SceneIndex, StaticBatchesSplitByMaterialKindCullDistanceAndThinness) {
+  MakeCamera({0, 5, -20}, {0, 0, 0});
+  auto solid = std::make_shared<Material>("Solid", Color(0.5f, 0.5f, 0.5f, 1));
+  auto glass = std::make_shared<Material>("Glass", Color(0.5f, 0.5f, 1, 0.4f));
+  auto textured = std::make_shared<Material>("Poster", Color::White());
+  textured->mainTexture = std::make_shared<Texture>(2, 2, Color::White());
+  struct Case {
+    const char* what;
+    std::vector<std::tuple<Vec3, std::shared_ptr<Material>, float>> pieces;  // scale, material, cull distance
+    size_t batches;
+  };
+  const Vec3 house{10, 12, 10}, line{0.15f, 0.01f, 3}, turnedLine{3, 0.01f, 0.15f};
+  std::vector<Case> cases = {
+      {"one solid colour", {{house, solid, 0}, {house, solid, 0}}, 1},
+      {"glass apart", {{house, solid, 0}, {house, glass, 0}}, 2},
+      {"a texture apart", {{house, solid, 0}, {house, textured, 0}}, 2},
+      {"a cull distance apart", {{house, solid, 0}, {house, solid, 80}}, 2},
+      {"road lines apart from houses", {{house, solid, 0}, {line, solid, 0}}, 2},
+      {"lines alike whichever way they run", {{line, solid, 0}, {turnedLine, solid, 0}}, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<MeshRenderer*> pieces;
+    for (const auto& [scale, mat, cull] : c.pieces) {
+      MeshRenderer* r = MakeBox(c.what, {0, 0, 5}, true, cull);
+      r->transform().SetLocalScale(scale);
+      r->sharedMaterials = {mat};
+      pieces.push_back(r);
+    }
+    EXPECT_EQ(BuildStaticBatches(pieces).size(), c.batches) << c.what;
+  }
+  // Thin pieces carry how thin they are; solid houses none (never left out for it).
+  MeshRenderer* l = MakeBox("Line", {0, 0, 5}, true);
+  l->transform().SetLocalScale(line);
+  MeshRenderer* h = MakeBox("House", {0, 0, 5}, true);
+  h->transform().SetLocalScale(house);
+  EXPECT_FLOAT_EQ(BuildStaticBatches({l})[0].detail, 0.15f);
+  EXPECT_EQ(BuildStaticBatches({h})[0].detail, 0);
+
+  // A full palette starts another batch.
+  std::vector<MeshRenderer*> many;
+  for (size_t i = 0; i <= kPaletteSize; ++i) {
+    many.push_back(MakeBox("Colour " + std::to_string(i), {0, 0, 5}, true));
+    many.back()->sharedMaterials = {std::make_shared<Material>("Paint", Color(float(i) / 100, 0, 0, 1))};
+  }
+  auto split = BuildStaticBatches(many);
+  ASSERT_EQ(split.size(), 2u);
+  EXPECT_EQ(split[0].palette.size(), kPaletteSize);
+  EXPECT_EQ(split[1].palette.size(), 1u);
+}
+
+// The graphics quality: one value for the run, brought into its ranges, outliving the scene it
+// was set through; its draw distance stretches or shortens every cull distance.
+TEST_F(SceneIndex, RenderQualityIsKeptInRangeAndItsDrawDistanceScalesCulling) {
+  MakeCamera({0, 0, 0}, {0, 0, 1})->cullDistance = 200;
+  MeshRenderer* prop = MakeBox("Prop", {0, 0, 60}, true, 50);  // its own cull distance
+  MeshRenderer* tower = MakeBox("Tower", {0, 0, 180}, false);  // within the camera's
+  auto& index = RenderSystem::Of(scene());
+  EXPECT_EQ(index.quality().msaaSamples, 4) << "the defaults";
+  EXPECT_EQ(index.quality().resolutionScale, 1.0f);
+
+  struct Case {
+    float drawDistance;
+    bool propSeen, towerSeen;
+  } cases[] = {{1.0f, false, true}, {1.5f, true, true}, {0.6f, false, false}};
+  for (const Case& c : cases) {
+    RenderQuality q;
+    q.drawDistance = c.drawDistance;
+    index.SetQuality(q);
+    RunFrames(1);
+    EXPECT_EQ(prop->isVisible(), c.propSeen) << c.drawDistance;
+    EXPECT_EQ(tower->isVisible(), c.towerSeen) << c.drawDistance;
+  }
+
+  RenderQuality wild;
+  wild.resolutionScale = 0.1f;
+  wild.drawDistance = std::numeric_limits<float>::quiet_NaN();
+  wild.msaaSamples = 64;
+  index.SetQuality(wild);
+  SceneManager::LoadScene("Next");
+  RunFrames(1);
+  const RenderQuality& kept = RenderSystem::Of(scene()).quality();
+  EXPECT_EQ(kept.resolutionScale, 0.5f);
+  EXPECT_EQ(kept.drawDistance, 1.0f) << "not a number: the default";
+  EXPECT_EQ(kept.msaaSamples, 16);
+  wild.resolutionScale = 3;
+  wild.drawDistance = 0;
+  wild.msaaSamples = -2;
+  wild.shadows = false;
+  RenderSystem::Of(scene()).SetQuality(wild);
+  EXPECT_EQ(RenderSystem::CurrentQuality().resolutionScale, 1.0f);
+  EXPECT_EQ(RenderSystem::CurrentQuality().drawDistance, 0.3f);
+  EXPECT_EQ(RenderSystem::CurrentQuality().msaaSamples, 0);
+  EXPECT_FALSE(RenderSystem::CurrentQuality().shadows);
+}
+
+// The occlusion buffer: a wall before the eye hides what lies wholly behind it, never what
+// shows past its edge, stands before it or reaches the eye; only big solid boxes are walls.
+TEST(OcclusionBuffer, AWallHidesOnlyWhatLiesWhollyBehindIt) {
+  const Mat4 proj = glm::perspectiveLH_NO(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 1000.0f);
+  const Mat4 wall = glm::scale(glm::translate(Mat4(1), Vec3(0, 0, 20)), Vec3(20, 10, 1));  // 20 x 10 m, 20 m ahead
+  struct Case {
+    const char* what;
+    Bounds box;
+    bool hidden;
+  } cases[] = {
+      {"a house behind the wall", Box({0, 0, 60}, {8, 6, 8}), true},
+      {"a tower over its top", Box({0, 10, 60}, {8, 20, 8}), false},
+      {"a house past its edge", Box({35, 0, 60}, {8, 6, 8}), false},
+      {"a box before it", Box({0, 0, 10}, {2, 2, 2}), false},
+      {"a box through it", Box({0, 0, 20}, {2, 2, 4}), false},
+      {"a box reaching the eye", Box({0, 0, 30}, {2, 2, 30}), false},
+  };
+  OcclusionBuffer buffer;
+  buffer.Begin(proj, 0.3f);
+  for (const Case& c : cases) EXPECT_FALSE(buffer.Hidden(c.box)) << c.what << ": nothing added yet";
+  buffer.AddBox(wall);
+  EXPECT_GT(buffer.coveredCells(), 0);
+  for (const Case& c : cases) EXPECT_EQ(buffer.Hidden(c.box), c.hidden) << c.what;
+  // A wall nearer than the trusted depth hides nothing.
+  buffer.Begin(proj, 1.0f);
+  buffer.AddBox(glm::scale(glm::translate(Mat4(1), Vec3(0, 0, 0.1f)), Vec3(20, 10, 1)));
+  EXPECT_EQ(buffer.coveredCells(), 0);
+  EXPECT_FALSE(buffer.Hidden(cases[0].box));
+}
+
+TEST_F(SceneIndex, ChunksNameTheirBigSolidBoxesAsOccluders) {
+  MakeCamera({0, 5, -20}, {0, 0, 0});
+  MeshRenderer* house = MakeBox("House", {10, 5, 10}, true);
+  house->transform().SetLocalScale({12, 10, 12});
+  MeshRenderer* bench = MakeBox("Bench", {20, 0, 10}, true);
+  bench->transform().SetLocalScale({2, 1, 0.6f});
+  MeshRenderer* glassHouse = MakeBox("Glass house", {30, 5, 10}, true);
+  glassHouse->transform().SetLocalScale({12, 10, 12});
+  glassHouse->sharedMaterials = {std::make_shared<Material>("Glass", Color(1, 1, 1, 0.3f))};
+  MeshRenderer* dome = MakeBox("Dome", {40, 5, 10}, true);
+  dome->mesh = "sphere";
+  dome->transform().SetLocalScale({12, 10, 12});
+  RunFrames(1);
+  const StaticChunk* chunk = RenderSystem::Of(scene()).ChunkOf(*house);
+  ASSERT_TRUE(chunk);
+  ASSERT_EQ(chunk->Occluders().size(), 1u) << "the house only";
+  EXPECT_FLOAT_EQ(chunk->Occluders()[0][3].x, 10);
+  house->SetEnabled(false);
+  EXPECT_TRUE(chunk->Occluders().empty());
 }
 
 TEST_F(SceneIndex, SceneFilesMarkObjectsStaticOneByOne) {

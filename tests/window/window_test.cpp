@@ -13,10 +13,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
+#include "engine/render/BlobShadow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Register.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/DrawList.h"
 #include "tests/support/TestSupport.h"
@@ -39,6 +41,7 @@ class Window : public ::testing::Test {
     opts.height = 720;
     opts.audio = false;
     opts.hidden = true;  // unmapped: other tests' windows and the X pointer cannot disturb it
+    opts.msaaSamples = samples_;
     auto b = SdlBackend::Create(opts);
     if (!b) GTEST_SKIP() << "no window could be opened";
     backend_ = b.get();
@@ -61,6 +64,14 @@ class Window : public ::testing::Test {
 
   std::unique_ptr<Engine> engine_;
   SdlBackend* backend_ = nullptr;
+  int samples_ = -1;  // the window's multisampling: -1, as the render quality has it
+};
+
+// A window that asks for 4x multisampling outright (the quality setting's samples are not taken
+// on a software rasteriser).
+class MultisampledWindow : public Window {
+ protected:
+  MultisampledWindow() { samples_ = 4; }
 };
 
 void ExpectColor(Color got, Color want, float tol, const char* what) {
@@ -291,6 +302,120 @@ TEST_F(Window, RoundedBoxesAndLargeTextAreSharpAndACanvasIsOneDrawCall) {
   EXPECT_LE(soft, 8) << "four edges, each within two pixels";
   EXPECT_EQ(backend_->uiDrawCalls(), 1u) << "shapes, a picture and text from one atlas";
   if (const char* keep = std::getenv("DRIVE_TEST_SCREENSHOTS")) backend_->Screenshot(std::string(keep) + "/window_shapes.png");
+}
+
+// A known picture: a box of one flat colour (white ambient light, no sun), turned so its edges
+// slant, before the sky; over it a UI line one pixel wide.
+const Color kSky{0.1f, 0.2f, 0.3f, 1}, kPaint{0.2f, 0.6f, 0.9f, 1};
+void AssembleFlatBox(Scene& s) {
+  s.GetOrAddSystem<SceneLighting>()->ambientLight = Color::White();
+  Object* cam = s.CreateObject("Main Camera");
+  cam->SetTag("MainCamera");
+  cam->AddComponent<Camera>()->backgroundColor = kSky;
+  cam->transform().SetPosition({0, 0, -5});
+  Object* box = s.CreateObject("Box");
+  box->AddComponent<MeshRenderer>()->sharedMaterials = {std::make_shared<Material>("Paint", kPaint)};
+  box->transform().SetLocalScale({2, 2, 2});
+  box->transform().SetEulerAngles({0, 0, 30});
+}
+void AddUiLine() {
+  DrawCommand line;
+  line.corners[0] = {641, 300};
+  line.corners[1] = {641, 200};
+  line.corners[2] = {642, 200};
+  line.corners[3] = {642, 300};
+  line.color = Color::White();
+  FrameDrawList().commands.push_back(line);
+}
+// Pixels along the middle row that are neither sky nor paint: smoothed edges.
+int EdgeBlends(const Texture& frame) {
+  int blends = 0;
+  for (int x = 0; x < frame.width(); ++x) {
+    const Color c = frame.GetPixel(x, frame.height() / 2);
+    auto near = [&](const Color& k) { return std::abs(c.r - k.r) + std::abs(c.g - k.g) + std::abs(c.b - k.b) < 0.04f; };
+    blends += !near(kSky) && !near(kPaint);
+  }
+  return blends;
+}
+
+// The screenshot path (the last frame drawn again and read before the swap) with a lower
+// resolution scale: the picture is there, the 3D view stretched over the window, the UI sharp.
+void ExpectTheKnownPicture(SdlBackend& backend, const char* what) {
+  const std::string path = testsupport::TempDir() + "/quality.png";
+  ASSERT_TRUE(backend.Screenshot(path)) << what;
+  auto frame = Texture::FromFile(path);
+  ASSERT_TRUE(frame) << what;
+  ASSERT_EQ(frame->width(), 1280) << what;
+  auto topLeft = [&](int x, int y) { return frame->GetPixel(x, frame->height() - 1 - y); };
+  ExpectColor(topLeft(640, 360), kPaint, 0.02f, what);
+  ExpectColor(topLeft(20, 20), kSky, 0.02f, what);
+  ExpectColor(topLeft(641, 250), Color::White(), 0.02f, what);
+  EXPECT_GT(std::abs(topLeft(643, 250).r - 1.0f), 0.5f) << what << ": the UI line stays one pixel wide";
+  EXPECT_GT(std::abs(topLeft(639, 250).r - 1.0f), 0.5f) << what;
+}
+
+TEST_F(Window, AScaledDownViewIsStretchedOverTheWindowAndTheUiStaysSharp) {
+  Load("Flat Box", AssembleFlatBox);
+  engine_->OnBeforeDraw(AddUiLine);
+  for (float scale : {1.0f, 0.5f, 0.75f}) {
+    RenderQuality q;
+    q.resolutionScale = scale;
+    RenderSystem::SetCurrentQuality(q);
+    Frames(2);
+    ExpectTheKnownPicture(*backend_, scale == 1 ? "full resolution" : "scaled");
+    auto frame = backend_->ReadFrame();
+    ASSERT_TRUE(frame);
+    if (scale == 1) EXPECT_EQ(EdgeBlends(*frame), 0) << "no multisampling: hard edges";
+    else EXPECT_GT(EdgeBlends(*frame), 0) << "stretched: softened edges";
+  }
+}
+
+TEST_F(MultisampledWindow, MultisamplingSmoothsEdgesAndScreenshotsStillWork) {
+  if (backend_->msaaSamples() == 0) GTEST_SKIP() << "the driver offers no multisampling";
+  EXPECT_GE(backend_->msaaSamples(), 2);
+  Load("Flat Box", AssembleFlatBox);
+  engine_->OnBeforeDraw(AddUiLine);
+  Frames(2);
+  ExpectTheKnownPicture(*backend_, "multisampled");
+  if (const char* keep = std::getenv("DRIVE_TEST_SCREENSHOTS")) backend_->Screenshot(std::string(keep) + "/multisampled.png");
+  auto frame = backend_->ReadFrame();
+  ASSERT_TRUE(frame);
+  EXPECT_GT(EdgeBlends(*frame), 0) << "slanted edges blend into the sky";
+  RenderQuality q;
+  q.resolutionScale = 0.5f;
+  RenderSystem::SetCurrentQuality(q);
+  Frames(2);
+  ExpectTheKnownPicture(*backend_, "multisampled and scaled");
+}
+
+// A blob shadow darkens the ground under its object while shadows are on, and only then.
+TEST_F(Window, BlobShadowsDarkenTheGroundUnderACarWhenShadowsAreOn) {
+  Load("Shadow", [](Scene& s) {
+    s.GetOrAddSystem<SceneLighting>()->ambientLight = Color::White();
+    Object* cam = s.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<Camera>();
+    cam->transform().SetPosition({0, 10, -0.01f});
+    cam->transform().LookAt({0, 0, 0});
+    Object* ground = s.CreateObject("Ground");
+    ground->SetStatic(true);
+    ground->AddComponent<MeshRenderer>()->sharedMaterials = {std::make_shared<Material>("Road", Color(0.8f, 0.8f, 0.8f, 1))};
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->transform().SetLocalScale({30, 1, 30});
+    s.CreateObject("Car")->AddComponent<BlobShadow>();
+  });
+  for (bool shadows : {true, false}) {
+    RenderQuality q;
+    q.shadows = shadows;
+    RenderSystem::SetCurrentQuality(q);
+    Frames(2);
+    auto frame = backend_->ReadFrame();
+    ASSERT_TRUE(frame);
+    const Color centre = PixelTopLeft(*frame, 640, 360), aside = PixelTopLeft(*frame, 100, 360);
+    ExpectColor(aside, Color(0.8f, 0.8f, 0.8f), 0.02f, "the ground away from the car");
+    if (shadows) EXPECT_LT(centre.r, 0.5f) << "shade under the car";
+    else ExpectColor(centre, Color(0.8f, 0.8f, 0.8f), 0.02f, "no shade with shadows off");
+  }
 }
 
 TEST_F(Window, WithoutACameraOnlyTheUiIsDrawnAndTheWindowFollowsItsSize) {

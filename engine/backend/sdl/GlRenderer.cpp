@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/render/BlobShadow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
@@ -30,7 +31,7 @@ namespace {
 // so that every object sharing a mesh and a texture goes out in one instanced draw. Lambert
 // lighting from one directional light plus ambient, worked out per vertex: the software
 // rasteriser pays per pixel, and our meshes are flat-sided or finely divided.
-const char* kLitVertex = R"(#version 330 core
+const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -41,15 +42,84 @@ uniform mat4 uViewProj;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uEye;
 out vec2 vUv;
 out vec4 vShade;
+out vec3 vView;
 void main() {
   vec3 n = normalize(iNormal * aNormal);
   float diffuse = max(dot(n, -uLightDir), 0.0);
   vShade = vec4(iColor.rgb * (uAmbient + uLightColor * diffuse), iColor.a);
   vUv = aUv;
-  gl_Position = uViewProj * (iModel * vec4(aPosition, 1.0));
+  vec4 world = iModel * vec4(aPosition, 1.0);
+  vView = world.xyz - uEye;
+  gl_Position = uViewProj * world;
 }
+)";
+
+// Merged static geometry: already in world space, each vertex naming its material's slot in the
+// batch's palette (uv.x), so a chunk of many colours goes out in one draw without per-instance
+// attributes.
+const char* kPaletteVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProj;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uEye;
+uniform vec4 uPalette[64];
+out vec2 vUv;
+out vec4 vShade;
+out vec3 vView;
+void main() {
+  vec4 c = uPalette[int(aUv.x + 0.5)];
+  float diffuse = max(dot(normalize(aNormal), -uLightDir), 0.0);
+  vShade = vec4(c.rgb * (uAmbient + uLightColor * diffuse), c.a);
+  vUv = vec2(0.0);
+  vView = aPosition - uEye;
+  gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+// The world's pixels: the colour the vertex stage worked out, times the texture for what has
+// one, fading into the sky's colour towards the draw distance where the view has one (FOG), so
+// what the cull distance leaves out was already gone in the haze.
+const char* kSceneFragment = R"(
+in vec2 vUv;
+in vec4 vShade;
+in vec3 vView;
+uniform sampler2D uTex;
+uniform vec3 uFogColor;
+uniform vec2 uFog;  // start distance, 1 / (end - start)
+out vec4 fragColor;
+void main() {
+  vec4 c = vShade;
+#ifdef TEXTURED
+  c *= texture(uTex, vUv);
+#endif
+#ifdef FOG
+  c.rgb = mix(c.rgb, uFogColor, clamp((length(vView) - uFog.x) * uFog.y, 0.0, 1.0));
+#endif
+  fragColor = c;
+}
+)";
+
+// The 3D view drawn at a lower resolution, stretched over the window: one triangle covering it.
+const char* kUpscaleVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+const char* kUpscaleFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = vec4(texture(uTex, vUv).rgb, 1.0); }
 )";
 
 // The scene ends here: the colour the vertex stage worked out, times the
@@ -91,18 +161,41 @@ GLuint LinkShaded(const char* vs, bool textured) {
   return LinkProgram(vs, kShadeFragment, textured ? "#version 330 core\n#define TEXTURED\n" : "#version 330 core\n");
 }
 
+// A world program: kSceneFragment with or without its texture and fog.
+GLuint LinkScene(const char* vs, bool textured, bool fog) {
+  static const char* kPrefixes[2][2] = {{"#version 330 core\n", "#version 330 core\n#define FOG\n"},
+                                        {"#version 330 core\n#define TEXTURED\n", "#version 330 core\n#define TEXTURED\n#define FOG\n"}};
+  return LinkProgram(vs, kSceneFragment, kPrefixes[textured][fog], "#version 330 core\n");
+}
+
 }  // namespace
 
 GlRenderer::GlRenderer() {
-  for (int textured = 0; textured < 2; ++textured) {
-    LitProgram& p = lit_[textured];
-    p.program = LinkShaded(kLitVertex, textured != 0);
+  auto locate = [](LitProgram& p) {
     p.viewProj = glGetUniformLocation(p.program, "uViewProj");
     p.lightDir = glGetUniformLocation(p.program, "uLightDir");
     p.lightColor = glGetUniformLocation(p.program, "uLightColor");
     p.ambient = glGetUniformLocation(p.program, "uAmbient");
     p.tex = glGetUniformLocation(p.program, "uTex");
+    p.eye = glGetUniformLocation(p.program, "uEye");
+    p.fog = glGetUniformLocation(p.program, "uFog");
+    p.fogColor = glGetUniformLocation(p.program, "uFogColor");
+    p.palette = glGetUniformLocation(p.program, "uPalette");
+  };
+  for (int fog = 0; fog < 2; ++fog) {
+    for (int textured = 0; textured < 2; ++textured) {
+      lit_[textured][fog].program = LinkScene(kLitVertex, textured != 0, fog != 0);
+      locate(lit_[textured][fog]);
+    }
+    palette_[fog].program = LinkScene(kPaletteVertex, false, fog != 0);
+    locate(palette_[fog]);
   }
+  upscaleProgram_ = LinkProgram(kUpscaleVertex, kUpscaleFragment);
+  upscaleTex_ = glGetUniformLocation(upscaleProgram_, "uTex");
+  glGenVertexArrays(1, &upscaleVao_);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetIntegerv(GL_SAMPLES, &windowSamples_);
+  if (windowSamples_ > 0) glEnable(GL_MULTISAMPLE);
   flatProgram_ = LinkProgram(kFlatVertex, kFlatFragment);
   defaultMaterial_ = std::make_shared<Material>("Default-Material", Color(0.8f, 0.8f, 0.8f, 1));
   flat_.viewProj = glGetUniformLocation(flatProgram_, "uViewProj");
@@ -115,14 +208,17 @@ GlRenderer::GlRenderer() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
   glGenBuffers(1, &instanceVbo_);
-  glGenVertexArrays(1, &particleVao_);
-  glGenBuffers(1, &particleVbo_);
-  glBindVertexArray(particleVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  // Particles and blob shadows: positions and colours, seven floats a vertex.
+  for (auto [vao, vbo] : {std::pair{&particleVao_, &particleVbo_}, std::pair{&shadowVao_, &shadowVbo_}}) {
+    glGenVertexArrays(1, vao);
+    glGenBuffers(1, vbo);
+    glBindVertexArray(*vao);
+    glBindBuffer(GL_ARRAY_BUFFER, *vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  }
   glBindVertexArray(0);
 
   ui_ = std::make_unique<UiPainter>([this](const std::shared_ptr<Texture>& t) { return TextureHandle(t); });
@@ -143,7 +239,14 @@ GlRenderer::~GlRenderer() {
   glDeleteBuffers(1, &instanceVbo_);
   glDeleteVertexArrays(1, &particleVao_);
   glDeleteBuffers(1, &particleVbo_);
-  for (const LitProgram& p : lit_) glDeleteProgram(p.program);
+  for (const auto& row : lit_)
+    for (const LitProgram& p : row) glDeleteProgram(p.program);
+  for (const LitProgram& p : palette_) glDeleteProgram(p.program);
+  glDeleteProgram(upscaleProgram_);
+  glDeleteVertexArrays(1, &upscaleVao_);
+  glDeleteVertexArrays(1, &shadowVao_);
+  glDeleteBuffers(1, &shadowVbo_);
+  FreeSceneTarget();
   glDeleteProgram(flatProgram_);
 }
 
@@ -153,7 +256,17 @@ void GlRenderer::DrawFrame(Scene* scene, const DrawList& ui, int width, int heig
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width, height);
   if (scene) {
-    DrawScene(*scene, width, height);
+    // The 3D view at its share of the window; the camera keeps the window's aspect either way.
+    const float scale = RenderSystem::CurrentQuality().resolutionScale;
+    const int sw = std::max(1, int(std::lround(float(width) * scale))), sh = std::max(1, int(std::lround(float(height) * scale)));
+    const bool offscreen = sw != width || sh != height;
+    if (offscreen) {
+      BindSceneTarget(sw, sh);
+    } else if (target_.fbo) {
+      FreeSceneTarget();  // back at full resolution: give the memory back
+    }
+    DrawScene(*scene, sw, sh);
+    if (offscreen) PresentSceneTarget(width, height);
   } else {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -162,7 +275,87 @@ void GlRenderer::DrawFrame(Scene* scene, const DrawList& ui, int width, int heig
   if (++frame_ % 120 == 0) Sweep();
 }
 
-GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<const Mesh>& mesh) {
+void GlRenderer::BindSceneTarget(int width, int height) {
+  SceneTarget& t = target_;
+  if (t.fbo && (t.width != width || t.height != height || t.samples != windowSamples_)) FreeSceneTarget();
+  if (!t.fbo) {
+    t.width = width;
+    t.height = height;
+    t.samples = windowSamples_;
+    glGenFramebuffers(1, &t.fbo);
+    glGenTextures(1, &t.color);
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    if (t.samples > 0) {
+      // The window multisamples: so does the smaller view, resolved before it is stretched.
+      glGenFramebuffers(1, &t.msFbo);
+      glGenRenderbuffers(1, &t.msColor);
+      glGenRenderbuffers(1, &t.msDepth);
+      glBindRenderbuffer(GL_RENDERBUFFER, t.msColor);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, t.samples, GL_RGBA8, width, height);
+      glBindRenderbuffer(GL_RENDERBUFFER, t.msDepth);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, t.samples, GL_DEPTH_COMPONENT24, width, height);
+      glBindFramebuffer(GL_FRAMEBUFFER, t.msFbo);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msColor);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.msDepth);
+    } else {
+      glGenRenderbuffers(1, &t.depth);
+      glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      Log::Error("The scaled 3D view's target is not complete; drawing at full resolution");
+      FreeSceneTarget();
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      return;
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, t.samples > 0 ? t.msFbo : t.fbo);
+  glViewport(0, 0, width, height);
+}
+
+void GlRenderer::PresentSceneTarget(int width, int height) {
+  const SceneTarget& t = target_;
+  if (!t.fbo) return;
+  if (t.samples > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.msFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);
+    glBlitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  // Stretched with a drawn triangle rather than a blit: a blit into a multisampled window is
+  // not allowed everywhere (GLES).
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glUseProgram(upscaleProgram_);
+  glUniform1i(upscaleTex_, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, t.color);
+  glBindVertexArray(upscaleVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+}
+
+void GlRenderer::FreeSceneTarget() {
+  SceneTarget& t = target_;
+  glDeleteFramebuffers(1, &t.fbo);
+  glDeleteFramebuffers(1, &t.msFbo);
+  glDeleteTextures(1, &t.color);
+  for (GLuint rb : {t.depth, t.msColor, t.msDepth}) glDeleteRenderbuffers(1, &rb);
+  t = {};
+}
+
+GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<const Mesh>& mesh, bool instanced) {
   auto& g = meshes_[mesh.get()];
   bool stale = g.mesh.expired() || g.mesh.lock() != mesh;  // an address reused by a new mesh
   if (!stale && g.version == mesh->version()) return &g;
@@ -183,10 +376,11 @@ GlRenderer::GpuMesh* GlRenderer::Upload(const std::shared_ptr<const Mesh>& mesh)
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
-  for (GLuint loc = 3; loc <= 10; ++loc) {
-    glEnableVertexAttribArray(loc);
-    glVertexAttribDivisor(loc, 1);
-  }
+  if (instanced)
+    for (GLuint loc = 3; loc <= 10; ++loc) {
+      glEnableVertexAttribArray(loc);
+      glVertexAttribDivisor(loc, 1);
+    }
   glBindVertexArray(0);
   g.mesh = mesh;
   g.version = mesh->version();
@@ -251,6 +445,16 @@ float PixelsAt(const Camera& cam, float diameter, float depth, int screenHeight)
   }
   return diameter / std::max(viewHeight, 1e-6f) * float(screenHeight);
 }
+float DistanceTo(const Bounds& b, const Vec3& eye) { return glm::length(glm::clamp(eye, b.min, b.max) - eye); }
+// Where the fog begins, as a share of the view's draw distance.
+constexpr float kFogStart = 0.55f;
+// A thin batch is left out below this many pixels across.
+constexpr float kDetailPixels = 1.0f;
+// Chunks whose buildings go into the occlusion buffer: the nearest ones, up to this far (metres).
+constexpr float kOccluderRange = 200.0f;
+constexpr int kOccluderChunks = 24;
+// Blob shadows farther than this from the eye are not drawn (metres).
+constexpr float kShadowRange = 120.0f;
 // The same for a box: its bounding sphere's diameter at its nearest depth.
 float ProjectedPixels(const Camera& cam, const Mat4& view, const Bounds& box, int screenHeight) {
   const float diameter = glm::length(box.size());
@@ -259,7 +463,7 @@ float ProjectedPixels(const Camera& cam, const Mat4& view, const Bounds& box, in
 }  // namespace
 
 void GlRenderer::DrawScene(Scene& scene, int, int height) {
-  drawCalls_ = 0;
+  stats_ = {};
   Camera* cam = Camera::main();
   Color bg = cam ? cam->backgroundColor : Color::Black();
   glClearColor(bg.r, bg.g, bg.b, 1);
@@ -267,8 +471,10 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!cam) return;
 
+  const RenderQuality& quality = RenderSystem::CurrentQuality();
   const Mat4 view = cam->worldToCameraMatrix();
   const Mat4 viewProj = cam->projectionMatrix() * view;
+  const Vec3 eye = cam->transform().position();
   Vec3 lightDir{0, -1, 0}, lightColor{0, 0, 0};
   if (Light* l = Light::Main()) {
     lightDir = l->direction();
@@ -279,12 +485,17 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   // What is in view, from the scene's index: moving renderers one by one, static ones by chunk.
   RenderSystem& index = RenderSystem::Of(scene);
   index.Sync();
-  const ViewVolume volume = ViewVolume::FromMatrix(viewProj, cam->transform().position(), cam->cullDistance);
+  const ViewVolume volume = ViewVolume::FromMatrix(viewProj, eye, cam->cullDistance, quality.drawDistance);
   index.Query(volume, inView_, chunksInView_);
+  stats_.chunks = chunksInView_.size();
+  // A view with a draw distance fades into the sky over its last part.
+  const int fog = volume.range > 0 ? 1 : 0;
+  const float fogEnd = volume.range, fogStart = volume.range * kFogStart;
 
   merged_.clear();
   opaque_.clear();
   transparent_.clear();
+  paletted_.clear();
   auto add = [&](std::vector<Item>& solid, const Item& it, float alpha) { (alpha < 0.999f ? transparent_ : solid).push_back(it); };
   for (MeshRenderer* r : inView_) {
     auto mesh = r->meshData();
@@ -292,7 +503,8 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
     const Bounds box = r->BoundsOf(*mesh);
     Instance inst;
     inst.model = r->transform().localToWorldMatrix();
-    if (mesh->coarse && ProjectedPixels(*cam, view, box, height) < mesh->coarseBelowPixels) mesh = mesh->coarse;
+    for (const float pixels = ProjectedPixels(*cam, view, box, height); mesh->coarse && pixels < mesh->coarseBelowPixels;)
+      mesh = mesh->coarse;
     GpuMesh* g = Upload(mesh);
     inst.normal = glm::transpose(glm::inverse(glm::mat3(inst.model)));
     const bool mirrored = glm::determinant(glm::mat3(inst.model)) < 0;
@@ -309,9 +521,30 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   // Static chunks near to far, so that the depth test spares the shading of what lies behind.
   std::sort(chunksInView_.begin(), chunksInView_.end(),
             [](const RenderSystem::ChunkInView& a, const RenderSystem::ChunkInView& b) { return a.distance < b.distance; });
+  // The buildings of the nearest chunks hide the chunks wholly behind them (a street-level view
+  // of a city sees its streets, not its blocks).
+  const bool occlude = !cam->orthographic;
+  if (occlude) {
+    occlusion_.Begin(viewProj, cam->nearClipPlane);
+    int used = 0;
+    for (const auto& in : chunksInView_) {
+      if (in.distance > kOccluderRange || used++ >= kOccluderChunks) break;
+      for (const Mat4& m : in.chunk->Occluders()) occlusion_.AddBox(m);
+    }
+  }
   for (const auto& in : chunksInView_) {
+    if (occlude && occlusion_.Hidden(in.chunk->bounds)) {
+      ++stats_.hiddenChunks;
+      continue;
+    }
     for (const StaticBatch& b : in.chunk->Batches()) {
       if ((!in.inside || b.cullDistance > 0) && !volume.Sees(b.bounds, b.cullDistance)) continue;
+      // Thin things (markings, posts, kerbs) stop where they would be thinner than a pixel.
+      if (b.detail > 0 && PixelsAt(*cam, b.detail, DistanceTo(b.bounds, eye), height) < kDetailPixels) continue;
+      if (!b.palette.empty()) {
+        if (!b.merged->indices.empty()) paletted_.push_back({Upload(b.merged, false), b.merged->subMesh(0), &b});
+        continue;
+      }
       const auto& mat = b.material ? b.material : defaultMaterial_;
       const Color c = mat->color();
       const GLuint tex = TextureHandle(mat->mainTexture);
@@ -323,9 +556,9 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
       }
       std::shared_ptr<const Mesh> mesh = b.mesh;
       SubMesh range = b.subMesh;
-      if (mesh->coarse && PixelsAt(*cam, b.largest, in.distance, height) < mesh->coarseBelowPixels &&
-          mesh->coarse->subMeshCount() == mesh->subMeshCount()) {
-        // Every pose is at least this far: the coarse version stands for all of them.
+      // Every pose is at least this far: the coarser versions stand for all of them.
+      for (const float pixels = PixelsAt(*cam, b.largest, in.distance, height);
+           mesh->coarse && pixels < mesh->coarseBelowPixels && mesh->coarse->subMeshCount() == mesh->subMeshCount();) {
         size_t slot = 0;
         while (slot + 1 < mesh->subMeshCount() && mesh->subMesh(slot).firstIndex != range.firstIndex) ++slot;
         mesh = mesh->coarse;
@@ -357,22 +590,52 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   if (!instances_.empty())
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(instances_.size() * sizeof(Instance)), instances_.data());
 
-  for (const LitProgram& p : lit_) {
+  auto setUp = [&](const LitProgram& p) {
     glUseProgram(p.program);
     glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &viewProj[0][0]);
     glUniform3f(p.lightDir, lightDir.x, lightDir.y, lightDir.z);
     glUniform3f(p.lightColor, lightColor.x, lightColor.y, lightColor.z);
     glUniform3f(p.ambient, amb.r, amb.g, amb.b);
+    glUniform3f(p.eye, eye.x, eye.y, eye.z);
     glUniform1i(p.tex, 0);
-  }
-  GLuint usedProgram = lit_[1].program;
+    if (fog) {
+      glUniform3f(p.fogColor, bg.r, bg.g, bg.b);
+      glUniform2f(p.fog, fogStart, 1.0f / std::max(1e-3f, fogEnd - fogStart));
+    }
+  };
+  setUp(lit_[0][fog]);
+  setUp(lit_[1][fog]);
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
 
+  // Merged static geometry first, near to far, the vast ground last: one draw a batch, its
+  // colours from the palette.
+  std::stable_partition(paletted_.begin(), paletted_.end(), [](const PaletteDraw& d) { return !d.batch->vast; });
+  if (!paletted_.empty()) {
+    const LitProgram& p = palette_[fog];
+    setUp(p);
+    glFrontFace(GL_CW);
+    for (const PaletteDraw& d : paletted_) {
+      paletteScratch_.clear();
+      for (const auto& m : d.batch->palette) {
+        const Color c = (m ? m : defaultMaterial_)->color();
+        paletteScratch_.insert(paletteScratch_.end(), {c.r, c.g, c.b, 1.0f});
+      }
+      glUniform4fv(p.palette, GLsizei(d.batch->palette.size()), paletteScratch_.data());
+      glBindVertexArray(d.mesh->vao);
+      glDrawElements(GL_TRIANGLES, GLsizei(d.range.indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(size_t(d.range.firstIndex) * sizeof(uint32_t)));
+      ++stats_.drawCalls;
+      stats_.triangles += d.range.indexCount / 3;
+    }
+  }
+
+  GLuint usedProgram = 0;
   GLuint boundTex = 0;
   // Draws `count` items sharing mesh, range, texture and winding, from instance slot `slot` on.
   auto draw = [&](const Item& it, size_t slot, size_t count) {
@@ -388,15 +651,15 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                           reinterpret_cast<void*>(base + offsetof(Instance, color)));
     if (it.tex != boundTex) glBindTexture(GL_TEXTURE_2D, boundTex = it.tex);
-    if (GLuint p = lit_[it.tex != whiteTex_].program; p != usedProgram) glUseProgram(usedProgram = p);
+    if (GLuint p = lit_[it.tex != whiteTex_][fog].program; p != usedProgram) glUseProgram(usedProgram = p);
     // Our triangles wind clockwise on screen when seen from the front (the view is left-handed);
     // a mirroring scale flips that.
     glFrontFace(it.mirrored ? GL_CCW : GL_CW);
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(it.range.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(size_t(it.range.firstIndex) * sizeof(uint32_t)), GLsizei(count));
-    ++drawCalls_;
+    ++stats_.drawCalls;
+    stats_.triangles += it.range.indexCount / 3 * count;
   };
-  glDisable(GL_BLEND);
   for (size_t i = 0; i < merged_.size(); ++i) draw(merged_[i], i, 1);
   for (size_t i = 0; i < opaque_.size();) {
     size_t j = i + 1;
@@ -404,21 +667,81 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
     draw(opaque_[i], merged_.size() + i, j - i);
     i = j;
   }
+  glBindVertexArray(0);
+  glDisable(GL_CULL_FACE);
+  if (quality.shadows) DrawShadows(scene, viewProj, eye, fog ? fogStart : kShadowRange);
   if (!transparent_.empty()) {
+    glEnable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     const size_t first = merged_.size() + opaque_.size();
     for (size_t i = 0; i < transparent_.size(); ++i) draw(transparent_[i], first + i, 1);
     glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
   }
-  glBindVertexArray(0);
-  glDisable(GL_CULL_FACE);
 
   Vec3 right = cam->transform().right(), up = cam->transform().up();
   DrawParticles(scene, viewProj, right, up);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
+}
+
+void GlRenderer::DrawShadows(Scene& scene, const Mat4& viewProj, const Vec3& eye, float range) {
+  // Each blob is a fan from a dark centre to a clear rim: the colours blend into a soft edge
+  // with no texture. Only near ones: far away they are a few pixels under a car.
+  constexpr int kRim = 16;
+  auto& v = shadowScratch_;
+  v.clear();
+  for (Component* c : scene.ComponentsOfKind<BlobShadow>()) {
+    if (!c->isActiveAndEnabled()) continue;
+    auto* blob = static_cast<const BlobShadow*>(c);
+    const Transform& t = blob->transform();
+    const Vec3 at = t.position() + Vec3(0, blob->lift, 0);
+    if (glm::length(at - eye) > std::min(range, kShadowRange)) continue;
+    Vec3 forward = t.forward();
+    forward.y = 0;
+    forward = glm::length(forward) > 1e-4f ? glm::normalize(forward) : Vec3(0, 0, 1);
+    const Vec3 side{forward.z, 0, -forward.x};
+    const float a = std::clamp(blob->opacity, 0.0f, 1.0f);
+    auto rim = [&](int k) {
+      const float angle = float(k) / float(kRim) * 6.2831853f;
+      return at + side * (std::cos(angle) * blob->size.x * 0.5f) + forward * (std::sin(angle) * blob->size.y * 0.5f);
+    };
+    for (int k = 0; k < kRim; ++k) {
+      // Wound so the fan faces up (cull faces is off here anyway).
+      const Vec3 p0 = rim(k), p1 = rim(k + 1);
+      v.insert(v.end(), {at.x, at.y, at.z, 0, 0, 0, a, p1.x, p1.y, p1.z, 0, 0, 0, 0, p0.x, p0.y, p0.z, 0, 0, 0, 0});
+    }
+  }
+  if (v.empty()) return;
+  // Pulled towards the eye so the road under it does not win the depth test.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-2, -2);
+  DrawBlended(shadowVao_, shadowVbo_, shadowCapacity_, v, viewProj);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_BLEND);
+  ++stats_.drawCalls;
+}
+
+void GlRenderer::DrawBlended(GLuint vao, GLuint vbo, size_t& capacity, const std::vector<float>& v, const Mat4& viewProj) {
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  if (v.size() > capacity) {
+    // Grow by doubling, so the buffer is re-made only a few times over a run.
+    capacity = std::max(v.size(), capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(capacity * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(v.size() * sizeof(float)), v.data());
+  glUseProgram(flatProgram_);
+  glUniformMatrix4fv(flat_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 7));
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
 }
 
 void GlRenderer::DrawParticles(Scene& scene, const Mat4& viewProj, const Vec3& right, const Vec3& up) {
@@ -435,22 +758,7 @@ void GlRenderer::DrawParticles(Scene& scene, const Mat4& viewProj, const Vec3& r
     }
   }
   if (v.empty()) return;
-  glBindVertexArray(particleVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-  if (v.size() > particleCapacity_) {
-    // Grow by doubling, so the buffer is re-made only a few times over a run.
-    particleCapacity_ = std::max(v.size(), particleCapacity_ * 2);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(particleCapacity_ * sizeof(float)), nullptr, GL_DYNAMIC_DRAW);
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(v.size() * sizeof(float)), v.data());
-  glUseProgram(flatProgram_);
-  glUniformMatrix4fv(flat_.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  glDrawArrays(GL_TRIANGLES, 0, GLsizei(v.size() / 7));
-  glDepthMask(GL_TRUE);
-  glBindVertexArray(0);
+  DrawBlended(particleVao_, particleVbo_, particleCapacity_, v, viewProj);
 }
 
 void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float) { ui_->Draw(ui, width, height); }
@@ -464,7 +772,24 @@ std::shared_ptr<Texture> GlRenderer::ReadFrame(int width, int height) const {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  GLuint resolved = 0, color = 0;
+  if (windowSamples_ > 0) {
+    // A multisampled back buffer is resolved first, as the swap would show it.
+    glGenFramebuffers(1, &resolved);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved);
+  }
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, t->mutableRgba().data());
+  if (resolved) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &resolved);
+    glDeleteRenderbuffers(1, &color);
+  }
   t->name = "frame";
   return t;
 }

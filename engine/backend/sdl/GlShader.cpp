@@ -21,8 +21,8 @@ GLuint CompileShader(GLenum kind, const char* src, const char* prefix) {
   return s;
 }
 
-GLuint LinkProgram(const char* vs, const char* fs, const char* fsPrefix) {
-  GLuint v = CompileShader(GL_VERTEX_SHADER, vs), f = CompileShader(GL_FRAGMENT_SHADER, fs, fsPrefix);
+GLuint LinkProgram(const char* vs, const char* fs, const char* fsPrefix, const char* vsPrefix) {
+  GLuint v = CompileShader(GL_VERTEX_SHADER, vs, vsPrefix), f = CompileShader(GL_FRAGMENT_SHADER, fs, fsPrefix);
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);

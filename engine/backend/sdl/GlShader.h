@@ -6,6 +6,7 @@ namespace engine {
 
 // `prefix` goes before the source (a #version line and defines).
 GLuint CompileShader(GLenum kind, const char* src, const char* prefix = "");
-GLuint LinkProgram(const char* vertexSrc, const char* fragmentSrc, const char* fragmentPrefix = "");
+GLuint LinkProgram(const char* vertexSrc, const char* fragmentSrc, const char* fragmentPrefix = "",
+                   const char* vertexPrefix = "");
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/DrawList.h"
 
@@ -215,10 +216,35 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-  impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  std::max(1, options.width), std::max(1, options.height), flags);
+  // Multisampling is chosen with the window's pixel format: ask for it, and where the driver has
+  // no such format (the window or its context fails), open the window again without. A software
+  // rasteriser (llvmpipe under Xvfb, a machine without a GPU driver) would pay for every sample
+  // on the CPU, four times the fill of the whole frame for 4x: the quality setting's samples
+  // are not taken there; samples given in the options are (tests of the multisampled path).
+  const bool explicitSamples = options.msaaSamples >= 0;
+  const int wanted = std::clamp(explicitSamples ? options.msaaSamples : RenderSystem::CurrentQuality().msaaSamples, 0, 16);
+  for (int samples : {wanted, 0}) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    std::max(1, options.width), std::max(1, options.height), flags);
+    if (impl->window) impl->gl = SDL_GL_CreateContext(impl->window);
+    if (samples == 0) break;
+    if (impl->gl) {
+      SDL_GL_MakeCurrent(impl->window, impl->gl);
+      if (explicitSamples || !SoftwareRenderer()) break;
+      Log::Info("Multisampling off: the software rasteriser would draw every sample on the CPU");
+      SDL_GL_DeleteContext(impl->gl);
+      impl->gl = nullptr;
+    } else {
+      Log::Info("Multisampling with " + std::to_string(samples) + " samples refused (" + SDL_GetError() + "); trying without");
+    }
+    if (impl->window) SDL_DestroyWindow(impl->window);
+    impl->window = nullptr;
+  }
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);  // later windows ask for themselves
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
   if (!impl->window) return fail("window");
-  impl->gl = SDL_GL_CreateContext(impl->window);
   if (!impl->gl) return fail("OpenGL 3.3 context");
   SDL_GL_MakeCurrent(impl->window, impl->gl);
   // Software GL (Xvfb, tests) has no vertical blank to wait for; frames are capped by time instead.
@@ -235,7 +261,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options) {
   }
   if (Engine::TryGet()) Screen::SetSize(impl->drawW, impl->drawH);
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  Log::Info("Window " + std::to_string(impl->drawW) + "x" + std::to_string(impl->drawH) + " on " + (r ? r : "?"));
+  Log::Info("Window " + std::to_string(impl->drawW) + "x" + std::to_string(impl->drawH) + " on " + (r ? r : "?") +
+            ", multisampling " + (impl->renderer->windowSamples() > 0 ? std::to_string(impl->renderer->windowSamples()) + "x" : std::string("off")) +
+            (wanted > 0 ? " (asked " + std::to_string(wanted) + "x)" : std::string()));
   return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
 }
 
@@ -493,6 +521,11 @@ std::string SdlBackend::rendererName() const {
   return r ? r : "";
 }
 uint64_t SdlBackend::framesPresented() const { return impl_->frames; }
+int SdlBackend::msaaSamples() const { return impl_->renderer->windowSamples(); }
+SdlBackend::DrawStats SdlBackend::lastDrawStats() const {
+  const auto& s = impl_->renderer->lastSceneStats();
+  return {s.drawCalls, s.triangles, s.chunks, s.hiddenChunks};
+}
 
 size_t SdlBackend::uiDrawCalls() const { return impl_->renderer ? impl_->renderer->lastUiDrawCalls() : 0; }
 

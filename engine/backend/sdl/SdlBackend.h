@@ -21,6 +21,9 @@ struct SdlOptions {
   int height = 720;
   bool hidden = false;  // no window on screen (drawing still works; tests, tools)
   bool audio = true;    // open the sound device when one exists
+  // Samples a pixel to ask the driver for (multisample anti-aliasing); -1: the engine's render
+  // quality (RenderQuality::msaaSamples). When the driver refuses, the window opens without.
+  int msaaSamples = -1;
 };
 
 class SdlBackend : public Backend {
@@ -57,11 +60,19 @@ class SdlBackend : public Backend {
   void SimulateFinger(int64_t fingerId, Vec2 windowFraction, TouchPhase phase);  // 0..1 from the top left
   void SimulateFocus(bool focused);
   void SimulateQuit();  // as if the window were closed
+  // Samples a pixel the window's framebuffer was granted (0: no multisampling).
+  int msaaSamples() const;
   // What the GL driver calls itself ("llvmpipe (LLVM ...)").
   std::string rendererName() const;
   uint64_t framesPresented() const;
   // GL draw calls of the last frame's UI (one a canvas where nothing breaks the batch).
   size_t uiDrawCalls() const;
+  // What the last frame's 3D view drew: draw calls, triangles, static chunks in view and how many
+  // of those were hidden behind nearer buildings.
+  struct DrawStats {
+    size_t drawCalls = 0, triangles = 0, chunks = 0, hiddenChunks = 0;
+  };
+  DrawStats lastDrawStats() const;
 
   struct Impl;
 
