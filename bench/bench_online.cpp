@@ -7,11 +7,16 @@
 // as msgpack boxed values, one packet each, as a generic rooms service would send them.
 //
 // online.rooms_per_core: six-player rooms whose bots each stream a driving car at 20 Hz, relayed
-// by a server on one thread (one core at most); the figure is the most rooms the ramp reached with p99 relay
-// latency under 5 ms, less than 2% of states lost and the server's core not saturated. The
-// baseline is the peer rooms server in Node, measured on this kind of machine holding about 60
-// such rooms. Bots run on other threads of the same machine, so a small machine caps the ramp
-// by the bots' own load before the server's.
+// by the real server (RoomsServer on one thread, so one core at most) on 127.0.0.1; the figure is
+// the most rooms of a ramp (50 up to 1500) that held p99 relay latency under 5 ms, less than 2%
+// of states lost and the server's thread under 95% of its core over the measured window. Relay
+// latency is from the sender's stamp to the receiver reading it: both bots' hosts and the
+// server's pass are in it. The bots run on other threads (up to 8, one core left for the
+// server); their own load is printed per step, so a machine too small for the bots shows as such.
+// On a machine of 8 cores or more the server's and the bots' threads ask for the fixed-priority
+// scheduler, so that other work on a shared machine does not preempt them mid-pass (a server
+// would run on a core of its own); the steps say whether they got it. The baseline is the peer
+// rooms server in Node, measured on this kind of machine holding about 60 such rooms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -90,29 +95,36 @@ BENCHMARK(StateBytes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void RoomsPerCore(benchmark::State& st) {
   engine::Log::SetConsole(false);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const bool realtime = cores >= 8;
+  const int botThreads = int(std::clamp(cores - 1, 1u, 8u));
   int best = 0;
   double bestP99 = 0, bestCpu = 0;
+  const auto began = std::chrono::steady_clock::now();
   for (auto _ : st) {
-    for (int rooms : {25, 50, 100, 200, 400, 700, 1000, 1500}) {
+    for (int rooms : {50, 100, 200, 300, 400, 500, 600, 800, 1000, 1250, 1500}) {
+      // A minute at most, whatever the machine.
+      if (std::chrono::steady_clock::now() - began > std::chrono::seconds(50)) break;
       RoomsServerConfig sc;
       sc.port = 0;
       sc.listeners = (rooms * 6 + 3999) / 4000;
       sc.roomLimit = rooms + 16;
-      ServerThread server(sc);
+      ServerThread server(sc, -1, realtime);
       if (!server.ok()) break;
       LoadConfig lc;
       lc.port = server.port();
       lc.listeners = sc.listeners;
       lc.rooms = rooms;
-      lc.seconds = 3;
-      lc.threads = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
-      double cpu0 = server.cpuSeconds();
-      auto t0 = std::chrono::steady_clock::now();
+      lc.seconds = 2;
+      lc.threads = botThreads;
+      lc.realtime = realtime;
+      lc.onMeasured = [&] { return server.cpuSeconds(); };
       LoadResult r = RunLoad(lc);
-      double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      double cpu = (server.cpuSeconds() - cpu0) / wall;
-      std::printf("  %4d rooms: p50 %.2f ms, p99 %.2f ms, %.2f%% lost, server core %.0f%%%s\n", rooms, r.p50Ms, r.p99Ms,
-                  r.lossShare * 100, cpu * 100, r.ok ? "" : (" (" + r.error + ")").c_str());
+      const double cpu = r.serverCore;
+      std::printf("  %4d rooms: p50 %.2f ms, p99 %.2f ms, %.2f%% lost, server core %.0f%%, %d bot threads %.0f%% busy%s%s\n", rooms,
+                  r.p50Ms, r.p99Ms, r.lossShare * 100, cpu * 100, botThreads, r.botCore * 100,
+                  realtime ? (r.realtime && server.realtime() ? ", real time" : ", real time refused") : "",
+                  r.ok ? "" : (" (" + r.error + ")").c_str());
       std::fflush(stdout);
       if (!r.ok || r.p99Ms >= 5 || r.lossShare > 0.02 || cpu > 0.95) break;
       best = rooms, bestP99 = r.p99Ms, bestCpu = cpu;

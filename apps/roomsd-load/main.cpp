@@ -50,7 +50,12 @@ int main(int argc, char** argv) {
   app.add_option("--threads", c.threads, "Bot threads")->check(CLI::Range(1, 64));
   app.add_option("--listeners", c.listeners, "The server's consecutive ports to spread bots over")->check(CLI::Range(1, 16));
   app.add_option("--cpu", cpu, "The core to pin a server started here to (default: none; it is one thread either way)")->check(CLI::Range(0, 1023));
+  bool realtime = false;
+  app.add_flag("--realtime", realtime,
+               "Run the bots (and a server started here) under the fixed-priority scheduler where allowed, so other work "
+               "on the machine does not preempt them");
   CLI11_PARSE(app, argc, argv);
+  c.realtime = realtime;
   engine::Log::SetConsole(false);
 
   std::unique_ptr<platform::ServerThread> own;
@@ -60,7 +65,7 @@ int main(int argc, char** argv) {
     sc.listeners = std::max(c.listeners, (c.rooms * c.players + 3999) / 4000);
     c.listeners = sc.listeners;
     sc.roomLimit = c.rooms + 16;
-    own = std::make_unique<platform::ServerThread>(sc, cpu);
+    own = std::make_unique<platform::ServerThread>(sc, cpu, realtime);
     if (!own->ok()) {
       std::fprintf(stderr, "roomsd-load: %s\n", own->error().c_str());
       return 1;
@@ -68,6 +73,10 @@ int main(int argc, char** argv) {
     port = own->port();
   }
   c.port = uint16_t(port);
+  if (own)
+    c.onMeasured = [&] { return own->cpuSeconds(); };
+  else if (serverPid)
+    c.onMeasured = [&] { return ProcessCpuSeconds(serverPid); };
   double cpu0 = own ? own->cpuSeconds() : serverPid ? ProcessCpuSeconds(serverPid) : -1;
   auto t0 = std::chrono::steady_clock::now();
   platform::LoadResult r = platform::RunLoad(c);
@@ -81,13 +90,16 @@ int main(int argc, char** argv) {
               c.seconds, (unsigned long long)r.sent, (unsigned long long)r.received, r.lossShare * 100);
   std::printf("relay latency ms: p50 %.2f  p95 %.2f  p99 %.2f  max %.2f\n", r.p50Ms, r.p95Ms, r.p99Ms, r.maxMs);
   std::printf("state entry on the wire: %.1f bytes\n", r.bytesPerState);
+  std::printf("bot threads: %d, %.0f%% of their cores busy%s\n", c.threads, r.botCore * 100,
+              realtime ? (r.realtime && (!own || own->realtime()) ? ", real time" : ", real time refused") : "");
   if (own) {
     auto& s = own->stats();
     std::printf("server: %llu states in, %llu out in %llu datagrams, %llu stale, %llu passes\n", (unsigned long long)s.statesIn.load(),
                 (unsigned long long)s.statesOut.load(), (unsigned long long)s.stateDatagramsOut.load(),
                 (unsigned long long)s.staleStates.load(), (unsigned long long)s.passes.load());
   }
-  if (cpu0 >= 0 && cpu1 >= 0)
-    std::printf("server processor: %.0f%% of one core over the run (setup included)\n", 100 * (cpu1 - cpu0) / wall);
+  if (r.serverCore >= 0)
+    std::printf("server processor: %.0f%% of one core while measured, %.0f%% over the run (setup included)\n", 100 * r.serverCore,
+                100 * (cpu1 - cpu0) / wall);
   return 0;
 }

@@ -70,6 +70,10 @@ def main():
         {"type": "AudioSource", "fields": {"volume": 0.4}},
         {"type": "OneshotSoundRandomizer", "fields": {"Clips": ["sounds/CityHorn", "sounds/CityBird", "sounds/CitySiren"]}}]})
     objects.append({"name": "FPS", "components": [{"type": "FPS"}]})
+    # The small box in the bottom-left corner naming the place, drawn in the GUI pass.
+    objects.append({"name": "Place Box", "components": [{"type": "CarCustomizationGamePlay", "fields": {
+        "text": "DRIVE CITY - FREE ROAM", "color": "#FFE9A8FF", "offsetX": 0, "offsetY": 0.5, "boxW": 150, "boxH": 20,
+        "messagePermanent": True, "boxPosition": [40, 28]}}]})
     objects.append({"name": "OnlineRoomManager", "components": [{"type": "OnlineRoomManager"}]})
     objects.append({"name": "Traffic", "components": [{"type": "TrafficSystem", "fields": {
         "carCount": 30, "spawnMinDistance": 50, "spawnMaxDistance": 260, "despawnDistance": 320}}]})

@@ -130,7 +130,8 @@ enum : uint8_t {
   kCallsLateFrame = 1 << 2,
   kCallsGui = 1 << 3,
   kCallsStart = 1 << 4,
-  kCallsAll = 0x1f,
+  kCallsBecameVisible = 1 << 5,  // no call list: the render index asks it of a static renderer's object
+  kCallsAll = 0x3f,
 };
 
 namespace detail {
@@ -147,7 +148,7 @@ constexpr uint8_t CallbackBits() {
   static_assert(std::is_base_of_v<Component, T>);
   return uint8_t((DRIVE_OVERRIDES(T, OnPhysicsStep) ? kCallsPhysicsStep : 0) | (DRIVE_OVERRIDES(T, OnFrame) ? kCallsFrame : 0) |
                  (DRIVE_OVERRIDES(T, OnLateFrame) ? kCallsLateFrame : 0) | (DRIVE_OVERRIDES(T, OnGui) ? kCallsGui : 0) |
-                 (DRIVE_OVERRIDES(T, OnStart) ? kCallsStart : 0));
+                 (DRIVE_OVERRIDES(T, OnStart) ? kCallsStart : 0) | (DRIVE_OVERRIDES(T, OnBecameVisible) ? kCallsBecameVisible : 0));
 }
 #undef DRIVE_OVERRIDES
 }  // namespace detail

@@ -103,3 +103,13 @@ Bounds MeshRenderer::BoundsOf(const Mesh& m) const {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+bool MeshRenderer::isVisible() const {
+  if (index_.kind == RenderSystem::kStatic && index_.system)
+    if (const StaticChunk* c = index_.system->ChunkOf(*this); c && c->heard() == 0) return index_.system->SeesQuiet(*this);
+  return visible_;
+}
+
+}  // namespace engine

@@ -51,8 +51,9 @@ class MeshRenderer : public Component {
   // The mesh's box in world space.
   Bounds bounds() const;
   Bounds BoundsOf(const Mesh& m) const;  // of a given mesh (meshPointer()'s) in world space
-  // Seen by the main camera at the last visibility check (late frame).
-  bool isVisible() const { return visible_; }
+  // Seen by the main camera at the last visibility check (late frame); a static renderer that
+  // nobody listens on for OnBecameVisible is checked against the view when asked.
+  bool isVisible() const;
 
   // Internal: the render system's visibility bookkeeping.
   void SetVisible(bool v) { visible_ = v; }

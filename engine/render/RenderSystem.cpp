@@ -186,6 +186,11 @@ void RenderSystem::JoinChunk(MeshRenderer* r) {
   r->index_.place = int(chunk.members.size());
   chunk.members.push_back(r);
   chunk.memberBounds.push_back(b);
+  bool heard = false;
+  for (const auto& other : r->object().components())
+    heard = heard || (other.get() != r && (other->callbacks() & kCallsBecameVisible));
+  chunk.memberHeard_.push_back(uint8_t(heard));
+  chunk.heard_ += heard ? 1 : 0;
   ++chunk.version_;
   ++staticCount_;
   if (!chunk.dirty_) {
@@ -197,11 +202,14 @@ void RenderSystem::JoinChunk(MeshRenderer* r) {
 void RenderSystem::LeaveChunk(MeshRenderer* r) {
   StaticChunk& c = chunks_[size_t(r->index_.chunk)];
   const size_t place = size_t(r->index_.place);
+  c.heard_ -= c.memberHeard_[place];
   c.members[place] = c.members.back();
   c.memberBounds[place] = c.memberBounds.back();
+  c.memberHeard_[place] = c.memberHeard_.back();
   c.members[place]->index_.place = int(place);
   c.members.pop_back();
   c.memberBounds.pop_back();
+  c.memberHeard_.pop_back();
   ++c.version_;
   --staticCount_;
   if (!c.dirty_) {
@@ -281,6 +289,13 @@ size_t RenderSystem::chunkCount() const {
   return n;
 }
 
+bool RenderSystem::SeesQuiet(const MeshRenderer& r) const {
+  const StaticChunk* c = ChunkOf(r);
+  Camera* cam = Camera::main();
+  if (!c || !cam || !r.isActiveAndEnabled() || !r.meshPointer()) return false;
+  return ViewVolume::Of(*cam, CurrentQuality().drawDistance).Sees(c->memberBounds[size_t(r.index_.place)], r.cullDistance);
+}
+
 const StaticChunk* RenderSystem::ChunkOf(const MeshRenderer& r) const {
   if (r.index_.system != this || r.index_.kind != kStatic) return nullptr;
   return &chunks_[size_t(r.index_.chunk)];
@@ -307,6 +322,7 @@ void RenderSystem::UpdateVisibility() {
     Query(view, found_, chunksInView_);
     for (const ChunkInView& in : chunksInView_) {
       const StaticChunk& c = *in.chunk;
+      if (c.heard_ == 0) continue;  // nobody to tell: isVisible() asks SeesQuiet
       for (size_t i = 0; i < c.members.size(); ++i) {
         MeshRenderer* r = c.members[i];
         if (!r->isActiveAndEnabled() || !r->meshPointer()) continue;

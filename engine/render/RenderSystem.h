@@ -5,7 +5,10 @@
 // leaf of a box tree, stored with a margin and moved in the tree only when its bounds leave it;
 // one on a static object joins the static chunk of the 64 m square its bounds' centre lies in, and
 // the chunks sit in a second tree. Static renderers are not looked at again each frame: a chunk is
-// culled as one, and drawn as a few batches merged per material (StaticBatch).
+// culled as one, and drawn as a few batches merged per material (StaticBatch). The visibility
+// pass walks the members of a chunk in view only when one of them has a component that listens
+// for OnBecameVisible (as its object was when it joined); the others answer isVisible() when
+// asked.
 //
 // After the late-frame calls, animators advance and the main camera's view is culled through the
 // index (frustum and cull distances); OnBecameVisible goes to the components of each renderer that
@@ -36,6 +39,9 @@ class StaticChunk {
   std::vector<Bounds> memberBounds;  // parallel to members: world bounds when they joined
   Bounds bounds;                     // around every member
   bool empty() const { return members.empty(); }
+  // Members whose object has an OnBecameVisible listener: the chunk's members are walked in
+  // the visibility pass only while there are some.
+  int heard() const { return heard_; }
   // The members merged for drawing, made again only after a member joined, left or changed.
   const std::vector<StaticBatch>& Batches() const;
   // Its big solid boxes (buildings: box meshes at least kOccluderSize on every side, opaque),
@@ -47,6 +53,8 @@ class StaticChunk {
  private:
   friend class RenderSystem;
   uint64_t version_ = 1;
+  int heard_ = 0;
+  std::vector<uint8_t> memberHeard_;  // parallel to members
   int leaf_ = BoxTree::kNone;
   bool dirty_ = false;
   mutable uint64_t batchedVersion_ = 0;
@@ -90,6 +98,8 @@ class RenderSystem : public SceneSystem {
   size_t chunkCount() const;  // chunks with members
   const BoxTree& movingTree() const { return movingTree_; }
   const StaticChunk* ChunkOf(const MeshRenderer& r) const;
+  // Whether the main camera sees a static renderer of a chunk the visibility pass skips.
+  bool SeesQuiet(const MeshRenderer& r) const;
 
   enum Kind : uint8_t { kUntracked, kPending, kMoving, kStatic };
   // Internal: the mesh renderer's lifecycle.

@@ -6,9 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/core/JsonValue.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
-#include "platform/navigator/CityLayout.h"
 
 namespace game {
 namespace {
@@ -42,7 +42,7 @@ R Parse(const std::string& json, const Setters<R>& setters, std::string* errors)
   };
   engine::Value root;
   try {
-    root = platform::ParseJsonText(json);
+    root = engine::ParseJsonValue(json);
   } catch (const std::runtime_error& e) {  // the parser's refusal
     fail(e.what());
     return record;

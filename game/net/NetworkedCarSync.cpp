@@ -11,6 +11,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/net/NamedComponents.h"
 #include "game/shell/ProfileStore.h"
 #include "platform/online/RoomsClient.h"
 #include "platform/vehicle/ChaseCamera.h"
@@ -19,16 +20,6 @@
 namespace game {
 
 namespace {
-
-// A component of this object registered under `name` (a game component another subsystem
-// writes), or null.
-engine::Component* ComponentNamed(const engine::Object& o, const char* name) {
-  const engine::TypeInfo* info = engine::ComponentRegistry::Find(name);
-  if (!info) return nullptr;
-  for (auto& c : o.components())
-    if (std::type_index(typeid(*c)) == info->type && c->IsAlive()) return c.get();
-  return nullptr;
-}
 
 bool Finite(const engine::Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -46,12 +37,7 @@ void NetworkedCarSync::OnAwake() {
   bool mine = isMine();
   if (chaseCamera) chaseCamera->object().SetActive(mine);
   if (carController) carController->SetCanControl(mine);
-  if (engine::Component* nav = ComponentNamed(object(), "NavigatorPlayer")) {
-    const engine::FieldInfo* f = nav->typeInfo() ? nav->typeInfo()->FindField("isMine") : nullptr;
-    if (!f) f = engine::ComponentRegistry::Find("NavigatorPlayer")->FindField("isMine");
-    engine::FieldContext none;
-    if (f && !f->readOnly) f->set(*nav, engine::Value(mine), none);
-  }
+  if (engine::Component* nav = named::Find(object(), "NavigatorPlayer")) named::Write(*nav, "isMine", engine::Value(mine));
   color_tag_game_object = FindObjectwithTag("ColorBody");
   if (color_tag_game_object)
     if (auto* r = color_tag_game_object->GetComponent<engine::MeshRenderer>(); r && m_MyCarMaterial)
@@ -60,10 +46,13 @@ void NetworkedCarSync::OnAwake() {
   car_id = ProfileStore::ReadInt("selected_car_id");
   my_wheel_id = ProfileStore::ReadInt("selected_wheels_for_car_" + std::to_string(car_id));
   m_MyCarColor = ProfileStore::ReadColor("pait_car_" + std::to_string(car_id));
-  if (current_material) current_material->SetColor("_Color", m_MyCarColor);
+  // One painter from the profile a car: where the city's paint or the appearance sync is on the
+  // car, it paints, and this only remembers the colour to send.
+  if (current_material && !named::Find(object(), "CarCustomizationMap") && !named::Find(object(), "TuningOverNetwork"))
+    current_material->SetColor("_Color", m_MyCarColor);
   if (auto* net = object().GetComponent<platform::NetworkObject>())
     object().SetName(object().name() + std::to_string(net->viewID()));
-  if (carController) wmc = ComponentNamed(carController->object(), "WheelMapController");
+  if (carController) wmc = named::Find(carController->object(), "WheelMapController");
   if (auto* client = engine::Engine::Get().FindService<platform::RoomsClient>()) {
     engine::Ref<NetworkedCarSync> self(this);
     client->PlayerLeftRoom.Subscribe(*this, [self](int n) { self->OnPlayerLeftRoom(n); });
@@ -73,6 +62,10 @@ void NetworkedCarSync::OnAwake() {
 void NetworkedCarSync::OnPhysicsStep() {
   if (isMine() || !carController) return;
   carController->SetExternalController(true);
+  // Until the first packet the copy stays where it was made, with the looks its owner's buffered
+  // calls gave it, rather than taking the stream's empty construction values (the world's
+  // origin, transparent black, wheel set 0).
+  if (!received_) return;
   float now = float(engine::Time::time());
   engine::Vec3 predicted = correctPlayerPos + currentVelocity * (now - updateTime);
   float dt = engine::Time::fixedDeltaTime();
@@ -93,10 +86,11 @@ void NetworkedCarSync::OnPhysicsStep() {
   c.lowBeamHeadLightsOn = lowBeamHeadLightsOn, c.highBeamHeadLightsOn = highBeamHeadLightsOn;
   c.SetIndicators(indicatorsOn);
   if (current_material) current_material->SetColor("_Color", m_OtherCarColor);
-  if (wmc && received_) {
-    const engine::OperationInfo* change = wmc->typeInfo() ? wmc->typeInfo()->FindOperation("ChangeWheels") : nullptr;
-    if (!change) change = engine::ComponentRegistry::Find("WheelMapController")->FindOperation("ChangeWheels");
-    if (change) change->call(*wmc, engine::Value(int64_t(wheel_id)));
+  // The set is refitted when it differs from the one shown: the same models every step would
+  // cost four new objects a step for no change on screen.
+  if (wmc) {
+    engine::Value shown = named::Read(*wmc, "current_wheels_id");
+    if (!shown.isInt() || shown.integer() != wheel_id) named::Call(*wmc, "ChangeWheels", engine::Value(int64_t(wheel_id)));
   }
 }
 
@@ -133,7 +127,7 @@ void NetworkedCarSync::OnSerializeNetworkView(platform::StateStream& s) {
     engine::Log::Error("NetworkedCarSync on '" + object().name() + "': a state packet of the wrong shape was ignored");
     return;
   }
-  if (!Finite(pos) || !Finite(vel) || !Finite(paint)) {
+  if (!Finite(pos) || !Finite(vel) || !Finite(paint) || !std::isfinite(rot.w) || !Finite(engine::Vec3(rot.x, rot.y, rot.z))) {
     engine::Log::Error("NetworkedCarSync on '" + object().name() + "': a state that is not finite was ignored");
     return;
   }
@@ -158,17 +152,14 @@ void NetworkedCarSync::OnSerializeNetworkView(platform::StateStream& s) {
 }
 
 void NetworkedCarSync::OnPlayerLeftRoom(int playerNumber) {
-  const engine::TypeInfo* info = engine::ComponentRegistry::Find("Map");
   // The scene's map, looked for when a player leaves (rare), not on every car's awake.
-  if (!navigationMap && info)
+  if (!navigationMap && engine::ComponentRegistry::Find("Map"))
     for (auto& o : engine::ActiveScene().objects())
-      if (auto* c = o->IsAlive() ? ComponentNamed(*o, "Map") : nullptr) {
+      if (auto* c = o->IsAlive() ? named::Find(*o, "Map") : nullptr) {
         navigationMap = c;
         break;
       }
-  if (!navigationMap) return;
-  const engine::OperationInfo* remove = info ? info->FindOperation("RemoveObjectFromMap") : nullptr;
-  if (remove) remove->call(*navigationMap, engine::Value("other_player_" + std::to_string(playerNumber)));
+  if (navigationMap) named::Call(*navigationMap, "RemoveObjectFromMap", engine::Value("other_player_" + std::to_string(playerNumber)));
 }
 
 engine::Object* NetworkedCarSync::FindObjectwithTag(const std::string& _tag) {

@@ -41,6 +41,12 @@ void OnlineRoomManager::OnStart() {
   StartSequence(checkInternetConnection([self](bool ok) { self->StartDecision(ok); }));
 }
 
+void OnlineRoomManager::OnDestroy() {
+  engine::Engine* e = engine::Engine::TryGet();
+  auto* c = e ? e->FindService<platform::RoomsClient>() : nullptr;
+  if (c && c->inRoom()) c->LeaveRoom();
+}
+
 // The rooms server stands in for the reachability probe's web address: online play needs that
 // server, so a machine with no internet but a rooms server on its network plays online. One
 // attempt, bounded by the client's connect time-out.

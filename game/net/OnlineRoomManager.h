@@ -24,6 +24,9 @@ class OnlineRoomManager : public engine::Component {
   float onlineTimeout = 15;  // seconds from the start decision to the joined room
 
   void OnStart() override;
+  // Leaving the city leaves its room (the connection stays), so a car made in the next scene is
+  // no car of the city's players.
+  void OnDestroy() override;
   engine::Sequence checkInternetConnection(std::function<void(bool)> action);
   // The alone path a frame after start, once every component of the scene has read its start.
   engine::Sequence PlayAlone();

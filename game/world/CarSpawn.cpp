@@ -14,6 +14,7 @@
 #include "game/shell/ProfileStore.h"
 #include "game/world/LocalCar.h"
 #include "platform/loading/LoadingScreenService.h"
+#include "platform/online/RoomsClient.h"
 #include "platform/vehicle/ChaseCamera.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleSettings.h"
@@ -91,9 +92,10 @@ void SpawnSinglePlayer::Spawn() {
     engine::Log::Error("SpawnSinglePlayer: There was no car template at " + path + "!");
     return;
   }
-  // A room's networked copy is the online rooms client's; until the car joins one, the car is
-  // this device's own object in both modes.
-  Object* car = engine::Instantiate(t, position, rotation);
+  // Played online, the car is the rooms client's networked copy, which every player of the room
+  // receives and the local player owns; outside a room the client makes a plain local copy.
+  Object* car = ProfileStore::ReadText("game_mode") == "multi" ? platform::RoomsClient::Get().Instantiate(path, position, rotation)
+                                                              : engine::Instantiate(t, position, rotation);
   if (!car) return;
   spawnedCar = car;
   if (auto* c = car->GetComponent<platform::VehicleController>()) c->SetCanControl(true);

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <unordered_set>
 
-#include <nlohmann/json.hpp>
-
+#include "engine/core/Engine.h"
 #include "engine/core/JsonValue.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Services.h"
 
 namespace platform {
 namespace {
@@ -52,7 +55,53 @@ void RequireObject(const engine::Value& v, const std::string& where) {
 
 }  // namespace
 
-engine::Value ParseJsonText(std::string_view json) { return engine::ToValue(engine::ParseJson(json)); }
+// The one layout of an engine run, read on first use.
+namespace {
+struct LayoutCache {
+  std::unique_ptr<CityLayout> layout;
+};
+}  // namespace
+
+void CityLayout::Index() {
+  int top = -1;
+  for (const Node& n : nodes) top = std::max(top, n.id);
+  // Ids are the layout's own; a sparse one far beyond the count is looked up by a scan.
+  indexOf_.assign(size_t(std::min<int64_t>(int64_t(top) + 1, int64_t(nodes.size()) * 4 + 64)), nodes.size());
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (size_t(nodes[i].id) < indexOf_.size()) indexOf_[size_t(nodes[i].id)] = i;
+  widest_.assign(nodes.size(), 0);
+  for (const Road& r : roads)
+    for (int id : {r.from, r.to})
+      if (size_t i = IndexOf(id); i < nodes.size()) widest_[i] = std::max(widest_[i], r.width);
+}
+
+size_t CityLayout::IndexOf(int id) const {
+  if (id >= 0 && size_t(id) < indexOf_.size()) return indexOf_[size_t(id)];
+  for (size_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i].id == id) return i;
+  return nodes.size();
+}
+
+engine::Vec3 CityLayout::At(int id) const {
+  const size_t i = IndexOf(id);
+  return i < nodes.size() ? engine::Vec3(nodes[i].x, 0, nodes[i].z) : engine::Vec3(0);
+}
+
+float CityLayout::WidestAt(int id) const {
+  const size_t i = IndexOf(id);
+  return i < widest_.size() ? widest_[i] : 0.0f;
+}
+
+const CityLayout& CityLayout::Default() {
+  auto& cache = engine::Engine::Get().Service<LayoutCache>();
+  if (!cache.layout) {
+    std::string why;
+    auto read = LoadCityLayout(engine::Resources::AssetDir() + "/city/layout.json", &why);
+    if (!read) engine::Log::Error("The city layout cannot be read: " + why);
+    cache.layout = std::make_unique<CityLayout>(read.value_or(CityLayout{}));
+  }
+  return *cache.layout;
+}
 
 void CityLayout::Bounds(engine::Vec2* min, engine::Vec2* max) const {
   const float inf = std::numeric_limits<float>::infinity();
@@ -73,7 +122,7 @@ void CityLayout::Bounds(engine::Vec2* min, engine::Vec2* max) const {
 
 std::optional<CityLayout> ParseCityLayout(std::string_view json, std::string* error) {
   try {
-    const engine::Value root = ParseJsonText(json);
+    const engine::Value root = engine::ParseJsonValue(json);
     RequireObject(root, "layout");
     CityLayout out;
     std::unordered_set<int> ids;
@@ -100,7 +149,8 @@ std::optional<CityLayout> ParseCityLayout(std::string_view json, std::string* er
         *field = int(v.integer());
       }
       r.width = NumberOr(roads[i], "width", where, r.width, 0, 1000);
-      r.lanes = int(NumberOr(roads[i], "lanes", where, float(r.lanes), 0, 64));
+      // A lane each way at least: the traffic lanes divide the width between them.
+      r.lanes = int(NumberOr(roads[i], "lanes", where, float(r.lanes), 1, 64));
       if (const engine::Value* k = roads[i].Find("kind"); k && k->isText()) r.kind = k->text();
       out.roads.push_back(r);
     }
@@ -120,6 +170,15 @@ std::optional<CityLayout> ParseCityLayout(std::string_view json, std::string* er
       }
       out.buildings.push_back(out1);
     }
+    for (auto [key, into] : {std::pair{"parks", &out.parks}, std::pair{"lots", &out.lots}}) {
+      const auto& areas = ListOf(root, key);
+      for (size_t i = 0; i < areas.size(); ++i) {
+        const std::string where = std::string(key) + "[" + std::to_string(i) + "]";
+        RequireObject(areas[i], where);
+        into->push_back({Number(areas[i], "x", where), Number(areas[i], "z", where), Number(areas[i], "size", where, 0.1, 1e4)});
+      }
+    }
+    out.Index();
     return out;
   } catch (const Refusal& r) {
     if (error) *error = r.why;

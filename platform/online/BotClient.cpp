@@ -12,11 +12,7 @@ struct BotClient::Impl {
   ENetHost* host = nullptr;
   ENetPeer* peer = nullptr;
   bool up = false;
-  struct Sent {
-    state::Ring ring;
-    uint16_t seq = 0, acked = 0;
-    bool hasAck = false;
-  };
+  using Sent = state::SendStream;
   struct Recv {
     state::Ring ring;
     uint16_t last = 0;
@@ -92,7 +88,9 @@ void BotClient::SendRaw(uint8_t channel, const std::string& bytes, bool reliable
 
 void BotClient::Send(const wire::ClientMessage& msg) { SendRaw(wire::kControlChannel, wire::EncodeClient(msg), true); }
 
-void BotClient::SendState(int32_t view, const state::Frame& f) {
+void BotClient::SendState(int32_t view, const state::Frame& f) { SendStates({{view, f}}); }
+
+void BotClient::SendStates(const std::vector<std::pair<int32_t, state::Frame>>& frames) {
   auto& m = *impl_;
   if (!m.peer) return;
   state::Writer w{m.buf, sizeof m.buf};
@@ -100,19 +98,12 @@ void BotClient::SendState(int32_t view, const state::Frame& f) {
   w.Byte(uint8_t(std::min<size_t>(m.acks.size(), 64)));
   for (size_t i = 0; i < m.acks.size() && i < 64; ++i) w.Varint(uint64_t(m.acks[i].first)), w.U16(m.acks[i].second);
   m.acks.clear();
-  w.Byte(1);
-  auto& s = m.sent[view];
-  uint16_t seq = ++s.seq;
-  const state::Frame* base = nullptr;
-  uint8_t back = 0;
-  if (s.hasAck && uint16_t(seq - s.acked) < state::kRing)
-    if (auto* b = s.ring.Find(s.acked); b && b->SameShape(f)) base = b, back = uint8_t(seq - s.acked);
-  size_t before = w.n;
-  w.Varint(uint64_t(view)), w.U16(seq), w.Byte(back);
-  state::EncodeBody(w, f, base);
-  stateBytesSent += w.n - before;
-  ++statesSent;
-  s.ring.Put(seq, f);
+  w.Byte(uint8_t(std::min<size_t>(frames.size(), 255)));
+  for (size_t i = 0; i < frames.size() && i < 255; ++i) {
+    auto& [view, f] = frames[i];
+    stateBytesSent += state::WriteEntry(w, uint64_t(view), m.sent[view], f);
+    ++statesSent;
+  }
   ENetPacket* pk = enet_packet_create(m.buf, w.n, 0);
   if (enet_peer_send(m.peer, wire::kStateChannel, pk) != 0) enet_packet_destroy(pk);
   enet_host_flush(m.host);
@@ -132,35 +123,30 @@ void BotClient::Poll(int waitMs) {
       auto msg = wire::DecodeServer(std::string_view(reinterpret_cast<const char*>(ev.packet->data), ev.packet->dataLength), nullptr);
       if (msg) messages.push_back(std::move(*msg));
     } else {
-      state::Reader in{ev.packet->data, ev.packet->dataLength};
-      if (in.Byte() == state::kFromServer) {
-        int acks = in.Byte();
-        for (int i = 0; i < acks && !in.bad; ++i) {
-          int32_t view = int32_t(in.Varint());
-          uint16_t seq = in.U16();
-          auto it = m.sent.find(view);
-          if (!in.bad && it != m.sent.end() && it->second.ring.Find(seq) && (!it->second.hasAck || state::Newer(seq, it->second.acked)))
-            it->second.acked = seq, it->second.hasAck = true;
-        }
-        int entries = in.Byte();
-        for (int i = 0; i < entries && !in.bad; ++i) {
-          int32_t view = int32_t(in.Varint());
-          uint16_t seq = in.U16();
-          uint8_t back = in.Byte();
-          auto& r = m.recv[view];
-          const state::Frame* base = back ? r.ring.Find(uint16_t(seq - back)) : nullptr;
-          if (in.bad || (back && !base) || !state::DecodeBody(in, back == 0, base, m.scratch)) break;
-          if (r.has && !state::Newer(seq, r.last)) continue;
-          r.ring.Put(seq, m.scratch);
-          r.last = seq, r.has = true;
-          bool had = false;
-          for (auto& a : m.acks)
-            if (a.first == view) a.second = seq, had = true;
-          if (!had) m.acks.emplace_back(view, seq);
-          ++statesReceived;
-          if (onState) onState(view, m.scratch);
-        }
-      }
+      ++stateDatagramsReceived;
+      state::ReadDatagram(
+          ev.packet->data, ev.packet->dataLength, state::kFromServer, m.scratch,
+          [&](uint64_t view, uint16_t seq) {
+            auto it = m.sent.find(int32_t(view));
+            if (view <= uint64_t(INT32_MAX) && it != m.sent.end()) it->second.Ack(seq);
+          },
+          [&](const state::EntryHead& h) -> const state::Frame* {
+            auto it = m.recv.find(int32_t(h.view));
+            return it != m.recv.end() ? it->second.ring.Find(uint16_t(h.seq - h.back)) : nullptr;
+          },
+          [&](const state::EntryHead& h, const state::Frame& f) {
+            const int32_t view = int32_t(h.view);
+            auto& r = m.recv[view];
+            if (r.has && !state::Newer(h.seq, r.last)) return;
+            r.ring.Put(h.seq, f);
+            r.last = h.seq, r.has = true;
+            bool had = false;
+            for (auto& a : m.acks)
+              if (a.first == view) a.second = h.seq, had = true;
+            if (!had) m.acks.emplace_back(view, h.seq);
+            ++statesReceived;
+            if (onState) onState(view, f);
+          });
     }
     enet_packet_destroy(ev.packet);
   }

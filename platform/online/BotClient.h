@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/online/StateCodec.h"
@@ -28,6 +29,8 @@ class BotClient {
   void SendRaw(uint8_t channel, const std::string& bytes, bool reliable);
   // Streams one frame for a view this bot owns, delta against the last one the server acked.
   void SendState(int32_t view, const state::Frame& f);
+  // Several objects' frames in one datagram (it must fit one), in the order given.
+  void SendStates(const std::vector<std::pair<int32_t, state::Frame>>& frames);
 
   // Handles what arrived, waiting up to waitMs for the first of it.
   void Poll(int waitMs);
@@ -49,7 +52,7 @@ class BotClient {
   }
   // Called with every state frame received (view, frame).
   std::function<void(int32_t, const state::Frame&)> onState;
-  uint64_t statesReceived = 0, stateBytesSent = 0, statesSent = 0;
+  uint64_t statesReceived = 0, stateBytesSent = 0, statesSent = 0, stateDatagramsReceived = 0;
   int32_t self() const;  // player number in the room, 0 outside
   int socket() const;     // the UDP socket, for waiting on many bots at once
 

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 #include <enet/enet.h>
 
 #include <mutex>
 #include <string_view>
+#include "platform/online/ServerThread.h"
 #include "platform/online/StateCodec.h"
 #include "platform/online/Wire.h"
 
@@ -25,6 +27,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kBinUs = 20;       // latency histogram: 20 us bins
 constexpr int kBins = 50000;     // up to a second
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
 
 int64_t NowUs(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
@@ -54,9 +62,7 @@ struct Bot {
   enum { Connecting, Hello, Joining, InRoom } phase = Connecting;
   int32_t number = 0, view = 0;
   int64_t nextUs = 0, retryUs = 0;
-  state::Ring sent;
-  uint16_t seq = 0, acked = 0;
-  bool hasAck = false;
+  state::SendStream out;
   struct In {
     int32_t view = 0;
     state::Ring ring;
@@ -84,6 +90,7 @@ struct BotThread {
   std::vector<std::unique_ptr<Bot>> bots;
   std::vector<ENetHost*> hosts;  // one per server listener
   uint64_t sent = 0, bytes = 0;
+  double cpuStart = 0, cpu = 0;  // the thread's processor seconds while streaming
   uint8_t buf[state::kDatagram];
   state::Frame scratch;
 
@@ -92,13 +99,18 @@ struct BotThread {
     for (auto* h : hosts) enet_host_destroy(h);
   }
 
+  static int ListenerOf(const LoadConfig& c, int room, int seat) {
+    return int((size_t(room) * size_t(c.players) + size_t(seat)) % size_t(std::max(1, c.listeners)));
+  }
+
   bool Open(int firstRoom, int step) {
     int listeners = std::max(1, c.listeners);
-    int mine = 0;
-    for (int room = firstRoom; room < c.rooms; room += step) mine += c.players;
+    std::vector<size_t> mine(size_t(listeners), 0);
+    for (int room = firstRoom; room < c.rooms; room += step)
+      for (int seat = 0; seat < c.players; ++seat) ++mine[size_t(ListenerOf(c, room, seat))];
     for (int l = 0; l < listeners; ++l) {
       // Exactly as many peer slots as bots: ENet walks every slot on each service call.
-      ENetHost* h = enet_host_create(nullptr, size_t(mine / listeners + c.players + 1), wire::kChannels, 0, 0);
+      ENetHost* h = enet_host_create(nullptr, std::max<size_t>(1, mine[size_t(l)]), wire::kChannels, 0, 0);
       if (!h) return false;
       h->maximumPacketSize = 64 * 1024;
       enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
@@ -108,7 +120,7 @@ struct BotThread {
       for (int seat = 0; seat < c.players; ++seat) {
         auto b = std::make_unique<Bot>();
         b->room = room, b->seat = seat;
-        int l = int((size_t(room) * size_t(c.players) + size_t(seat)) % size_t(listeners));
+        int l = ListenerOf(c, room, seat);
         ENetAddress a{};
         enet_address_set_host_ip(&a, "127.0.0.1");
         a.port = uint16_t(c.port + l);
@@ -155,39 +167,36 @@ struct BotThread {
   }
 
   void OnStates(Bot& b, const uint8_t* data, size_t len, int64_t now, bool measuring) {
-    state::Reader in{data, len};
-    if (in.Byte() != state::kFromServer) return;
-    int acks = in.Byte();
-    for (int i = 0; i < acks && !in.bad; ++i) {
-      int32_t view = int32_t(in.Varint());
-      uint16_t seq = in.U16();
-      if (!in.bad && view == b.view && b.sent.Find(seq) && (!b.hasAck || state::Newer(seq, b.acked))) b.acked = seq, b.hasAck = true;
-    }
-    int entries = in.Byte();
-    for (int i = 0; i < entries && !in.bad; ++i) {
-      int32_t view = int32_t(in.Varint());
-      uint16_t seq = in.U16();
-      uint8_t back = in.Byte();
-      Bot::In* r = nullptr;
+    auto inOf = [&](uint64_t view) -> Bot::In* {
       for (auto& x : b.in)
-        if (x.view == view) r = &x;
-      if (!r) {
-        b.in.emplace_back();
-        r = &b.in.back();
-        r->view = view;
-      }
-      const state::Frame* base = back ? r->ring.Find(uint16_t(seq - back)) : nullptr;
-      if (in.bad || (back && !base) || !state::DecodeBody(in, back == 0, base, scratch)) return;
-      if (r->has && !state::Newer(seq, r->last)) continue;
-      r->ring.Put(seq, scratch);
-      r->last = seq, r->has = true;
-      bool had = false;
-      for (auto& a : b.acks)
-        if (a.first == view) a.second = seq, had = true;
-      if (!had) b.acks.emplace_back(view, seq);
-      if (measuring && scratch.slots && scratch.kinds[0] == state::Kind::Int)
-        hist[size_t(std::clamp<int64_t>((now - scratch.q[0]) / kBinUs, 0, kBins))]++;
-    }
+        if (uint64_t(x.view) == view) return &x;
+      return nullptr;
+    };
+    state::ReadDatagram(
+        data, len, state::kFromServer, scratch,
+        [&](uint64_t view, uint16_t seq) {
+          if (view == uint64_t(b.view)) b.out.Ack(seq);
+        },
+        [&](const state::EntryHead& h) -> const state::Frame* {
+          Bot::In* r = inOf(h.view);
+          return r ? r->ring.Find(uint16_t(h.seq - h.back)) : nullptr;
+        },
+        [&](const state::EntryHead& h, const state::Frame& f) {
+          Bot::In* r = inOf(h.view);
+          if (!r) {
+            r = &b.in.emplace_back();  // once per other car of the room
+            r->view = int32_t(h.view);
+          }
+          if (r->has && !state::Newer(h.seq, r->last)) return;
+          r->ring.Put(h.seq, f);
+          r->last = h.seq, r->has = true;
+          bool had = false;
+          for (auto& a : b.acks)
+            if (a.first == r->view) a.second = h.seq, had = true;
+          if (!had) b.acks.emplace_back(r->view, h.seq);
+          if (measuring && f.slots && f.kinds[0] == state::Kind::Int)
+            hist[size_t(std::clamp<int64_t>((now - f.q[0]) / kBinUs, 0, kBins))]++;
+        });
   }
 
   void SendState(Bot& b, int64_t now, bool measuring) {
@@ -200,16 +209,8 @@ struct BotThread {
     for (size_t i = 0; i < b.acks.size() && i < 64; ++i) w.Varint(uint64_t(b.acks[i].first)), w.U16(b.acks[i].second);
     b.acks.clear();
     w.Byte(1);
-    uint16_t seq = ++b.seq;
-    const state::Frame* base = nullptr;
-    uint8_t back = 0;
-    if (b.hasAck && uint16_t(seq - b.acked) < state::kRing)
-      if (auto* x = b.sent.Find(b.acked); x && x->SameShape(f)) base = x, back = uint8_t(seq - b.acked);
-    size_t before = w.n;
-    w.Varint(uint64_t(b.view)), w.U16(seq), w.Byte(back);
-    state::EncodeBody(w, f, base);
-    if (measuring) ++sent, bytes += w.n - before;
-    b.sent.Put(seq, f);
+    size_t n = state::WriteEntry(w, uint64_t(b.view), b.out, f);
+    if (measuring) ++sent, bytes += n;
     Send(b.peer, wire::kStateChannel, buf, w.n, false);
   }
 
@@ -261,6 +262,7 @@ LoadResult RunLoad(const LoadConfig& c) {
   const auto start = Clock::now();
   int threads = std::max(1, std::min(c.threads, c.rooms));
   std::atomic<int> ready{0}, failed{0};
+  std::atomic<bool> notRealtime{false};
   std::atomic<int64_t> goUs{-1};
   std::vector<std::unique_ptr<BotThread>> work;
   for (int th = 0; th < threads; ++th) work.push_back(std::make_unique<BotThread>(c, start));
@@ -268,6 +270,7 @@ LoadResult RunLoad(const LoadConfig& c) {
   for (int th = 0; th < threads; ++th)
     pool.emplace_back([&, th] {
       pthread_setname_np(pthread_self(), "rooms-bots");
+      if (c.realtime && !RealTimeThread()) notRealtime = true;
       BotThread& w = *work[size_t(th)];
       if (!w.Open(th, threads)) {
         ++failed;
@@ -288,6 +291,7 @@ LoadResult RunLoad(const LoadConfig& c) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       if (failed.load()) return;
+      w.cpuStart = ThreadCpuSeconds();
       const int64_t go = goUs.load(), warm = go + 1000000, end = warm + int64_t(c.seconds * 1e6);
       const int64_t period = 1000000 / std::max(1, c.rate);
       // A room's players send on one tick, rooms spread over the period: each receiver then
@@ -297,11 +301,18 @@ LoadResult RunLoad(const LoadConfig& c) {
       for (auto* h : w.hosts) fds.push_back({int(h->socket), POLLIN, 0});
       for (int64_t now = NowUs(start); now < end; now = NowUs(start)) {
         w.Turn(now, true, now >= warm);
+
         int64_t soonest = end;
         for (auto& b : w.bots) soonest = std::min(soonest, b->nextUs);
-        int waitMs = int(std::clamp<int64_t>((soonest - NowUs(start)) / 1000, 0, 1));
-        if (waitMs) poll(fds.data(), fds.size(), waitMs);
+        // Sleep until the next send is due or a datagram comes: a spinning bot would take the
+        // core the server or another bot thread needs.
+        int64_t waitUs = std::min<int64_t>(soonest - NowUs(start), 2000);
+        if (waitUs > 20) {
+          timespec ts{0, long(waitUs) * 1000};
+          ppoll(fds.data(), fds.size(), &ts, nullptr);
+        }
       }
+      w.cpu = ThreadCpuSeconds() - w.cpuStart;
       for (auto& b : w.bots) enet_peer_disconnect(b->peer, 0);
       auto until = NowUs(start) + 300000;
       while (NowUs(start) < until) {
@@ -311,6 +322,13 @@ LoadResult RunLoad(const LoadConfig& c) {
     });
   while (ready.load() < threads && !failed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   goUs = NowUs(start);
+  if (c.onMeasured && !failed.load()) {
+    // The caller reads its server's processor time over the measured window alone.
+    std::this_thread::sleep_until(start + std::chrono::microseconds(goUs.load() + 1000000));
+    double cpu0 = c.onMeasured();
+    std::this_thread::sleep_for(std::chrono::microseconds(int64_t(c.seconds * 1e6)));
+    result.serverCore = (c.onMeasured() - cpu0) / c.seconds;
+  }
   for (auto& t : pool) t.join();
   if (failed.load()) {
     result.error = std::to_string(failed.load()) + " bot threads could not fill their rooms";
@@ -318,7 +336,9 @@ LoadResult RunLoad(const LoadConfig& c) {
   }
   std::vector<uint64_t> all(kBins + 1, 0);
   uint64_t total = 0, sent = 0, bytes = 0;
+  double cpu = 0;
   for (auto& w : work) {
+    cpu += w->cpu;
     for (int i = 0; i <= kBins; ++i) all[size_t(i)] += w->hist[size_t(i)], total += w->hist[size_t(i)];
     sent += w->sent, bytes += w->bytes;
   }
@@ -334,6 +354,8 @@ LoadResult RunLoad(const LoadConfig& c) {
   result.received = total;
   result.p50Ms = pct(0.5), result.p95Ms = pct(0.95), result.p99Ms = pct(0.99), result.maxMs = pct(1.0);
   result.bytesPerState = sent ? double(bytes) / double(sent) : 0;
+  result.botCore = cpu / (c.seconds + 1.0) / threads;  // warm-up second included
+  result.realtime = c.realtime && !notRealtime.load();
   double expected = double(sent) * (c.players - 1);
   result.lossShare = expected > 0 ? std::max(0.0, 1.0 - double(total) / expected) : 0;
   if (!result.ok) result.error = "no state arrived";

@@ -3,6 +3,7 @@
 // send rate, every receiver timing how long each state took from its sender. Traffic goes to
 // loopback only. apps/roomsd-load and the online benchmark run it.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -16,6 +17,9 @@ struct LoadConfig {
   double seconds = 5;      // measured, after a second of warm-up
   int threads = 4;         // bot threads
   int connectTimeoutMs = 20000;
+  bool realtime = false;   // bot threads under the fixed-priority scheduler where allowed
+  // Optional: the server's processor seconds so far, read at the measured window's ends.
+  std::function<double()> onMeasured;
 };
 
 struct LoadResult {
@@ -27,6 +31,9 @@ struct LoadResult {
   double p50Ms = 0, p95Ms = 0, p99Ms = 0, maxMs = 0;
   double bytesPerState = 0;  // a state entry on the wire, as bots sent it
   double lossShare = 0;      // received / (sent * (players - 1)) short of 1
+  double botCore = 0;        // the bot threads' average share of their core while streaming
+  bool realtime = false;     // every bot thread asked for real time and got it
+  double serverCore = -1;    // the server's share of a core over the window (with onMeasured)
 };
 
 LoadResult RunLoad(const LoadConfig& config);

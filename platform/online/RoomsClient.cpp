@@ -101,7 +101,11 @@ struct RoomsClient::Impl {
   ENetHost* host = nullptr;
   ENetPeer* peer = nullptr;
   std::string version;
-  double connectSince = 0;
+  // The connect time-out counts the time the client was listening: a gap between two pumps
+  // counts up to a quarter second, so a long frame (a city being built) is no time the server
+  // had to answer in.
+  double connectWaited = 0;
+  double lastPump = 0;
   struct View {
     engine::Ref<NetworkObject> obj;
     bool mine = false;
@@ -167,7 +171,8 @@ bool RoomsClient::ConnectUsingSettings(const std::string& gameVersion) {
   if (!Open(settings.host, settings.port)) return false;
   m.version = settings.gameVersionOverride.empty() ? gameVersion : settings.gameVersionOverride;
   if (nick_.empty() && !settings.nameOverride.empty()) nick_ = settings.nameOverride.substr(0, wire::kMaxName);
-  m.connectSince = engine_.clock().realTime;
+  m.connectWaited = 0;
+  m.lastPump = engine_.clock().realTime;
   state_ = ClientState::Connecting;
   engine::Log::Info("Online: connecting to " + settings.host + ":" + std::to_string(settings.port) + " as version '" +
                     m.version + "'");
@@ -211,7 +216,8 @@ void RoomsClient::FollowRedirect(const wire::Redirect& r) {
   if (m.peer) enet_peer_disconnect_now(m.peer, 0), m.peer = nullptr;
   m.Close();
   m.redirect = {true, r.room, r.token, m.redirect.hops + 1};
-  m.connectSince = engine_.clock().realTime;
+  m.connectWaited = 0;
+  m.lastPump = engine_.clock().realTime;
   if (!Open(where.host, where.port)) Close("cannot reach " + r.address);
 }
 
@@ -480,43 +486,35 @@ void RoomsClient::OnMessage(const wire::ServerMessage& msg) {
 
 void RoomsClient::OnStates(const uint8_t* data, size_t len) {
   auto& m = *impl_;
-  state::Reader in{data, len};
-  if (in.Byte() != state::kFromServer) return void(++counters_.refused);
-  int acks = in.Byte();
-  for (int i = 0; i < acks; ++i) {
-    uint64_t view = in.Varint();
-    uint16_t seq = in.U16();
-    if (in.bad) return void(++counters_.refused);
-    auto it = view <= uint64_t(INT32_MAX) ? m.views.find(int(view)) : m.views.end();
-    if (it != m.views.end() && it->second.mine && it->second.ring.Find(seq) &&
-        (!it->second.hasAck || state::Newer(seq, it->second.acked)))
-      it->second.acked = seq, it->second.hasAck = true;
-  }
-  int entries = in.Byte();
-  for (int i = 0; i < entries && !in.bad; ++i) {
-    uint64_t view = in.Varint();
-    uint16_t seq = in.U16();
-    uint8_t back = in.Byte();
-    if (in.bad) break;
-    auto it = view <= uint64_t(INT32_MAX) ? m.views.find(int(view)) : m.views.end();
-    Impl::View* v = it != m.views.end() && !it->second.mine ? &it->second : nullptr;
-    const state::Frame* base = nullptr;
-    if (back) {
-      base = v ? v->ring.Find(uint16_t(seq - back)) : nullptr;
-      if (!base) return;  // without its base the rest cannot be read
-    }
-    if (!state::DecodeBody(in, back == 0, base, m.scratch)) return void(++counters_.refused);
-    if (!v || (v->hasRecv && !state::Newer(seq, v->lastRecv))) continue;
-    v->ring.Put(seq, m.scratch);
-    v->lastRecv = seq, v->hasRecv = true;
-    m.acks.push_back({int32_t(view), seq});
-    ++counters_.statesReceived;
-    if (NetworkObject* o = v->obj.Get()) {
-      StateStream stream(static_cast<const state::Frame&>(m.scratch));
-      o->Serialize(stream);
-    }
-  }
-  if (in.bad) ++counters_.refused;
+  auto viewOf = [&](uint64_t view) { return view <= uint64_t(INT32_MAX) ? m.views.find(int(view)) : m.views.end(); };
+  auto read = state::ReadDatagram(
+      data, len, state::kFromServer, m.scratch,
+      [&](uint64_t view, uint16_t seq) {
+        auto it = viewOf(view);
+        if (it != m.views.end() && it->second.mine && it->second.ring.Find(seq) &&
+            (!it->second.hasAck || state::Newer(seq, it->second.acked)))
+          it->second.acked = seq, it->second.hasAck = true;
+      },
+      [&](const state::EntryHead& h) -> const state::Frame* {
+        auto it = viewOf(h.view);
+        return it != m.views.end() && !it->second.mine ? it->second.ring.Find(uint16_t(h.seq - h.back)) : nullptr;
+      },
+      [&](const state::EntryHead& h, const state::Frame& f) {
+        auto it = viewOf(h.view);
+        if (it == m.views.end() || it->second.mine) return;
+        Impl::View& v = it->second;
+        if (v.hasRecv && !state::Newer(h.seq, v.lastRecv)) return;
+        v.ring.Put(h.seq, f);
+        v.lastRecv = h.seq, v.hasRecv = true;
+        m.acks.push_back({int32_t(h.view), h.seq});
+        ++counters_.statesReceived;
+        if (NetworkObject* o = v.obj.Get()) {
+          StateStream stream(f);
+          o->Serialize(stream);
+        }
+      });
+  // Without its base the rest of a datagram cannot be read: lost on the way, not a fault.
+  if (read == state::DatagramRead::Malformed) ++counters_.refused;
 }
 
 void RoomsClient::SendStates() {
@@ -607,7 +605,9 @@ void RoomsClient::Pump() {
   }
   if (!m.host) return;
   double now = engine_.clock().realTime;
-  if ((state_ == ClientState::Connecting || m.redirect.active) && now - m.connectSince > settings.connectTimeoutSeconds) {
+  m.connectWaited += std::clamp(now - m.lastPump, 0.0, 0.25);
+  m.lastPump = now;
+  if ((state_ == ClientState::Connecting || m.redirect.active) && m.connectWaited > settings.connectTimeoutSeconds) {
     Close("no answer in " + std::to_string(int(settings.connectTimeoutSeconds)) + " s");
     return;
   }

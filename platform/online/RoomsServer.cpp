@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <list>
@@ -29,32 +31,42 @@ double NowMs() { return std::chrono::duration<double, std::milli>(Clock::now().t
 
 constexpr int kViewBlock = 1000;  // a player numbered n owns the views n*1000+1 .. n*1000+999
 constexpr int kMaxAcks = 64;
-constexpr double kPassMs = 1.0;  // the shortest pass
+constexpr double kPassMs = 2.0;         // the shortest pass
+constexpr double kIdleServiceMs = 10.0;  // a quiet listener is still serviced this often
 
 struct Room;
 
-struct Hop {  // what this server sent one receiver of one object
-  state::Ring sent;
-  uint16_t nextSeq = 0;
+struct Hop {  // what one receiver acknowledged of one object
   uint16_t acked = 0;
   bool hasAck = false;
-  void Reset() {
-    sent.Reset();
-    hasAck = false;
-  }
+  void Reset() { hasAck = false; }
 };
+
+// One relayed entry (view, seq, base back, body), encoded once a pass for every receiver that
+// acknowledged the same frame: a room's receivers mostly share their base, so an object's state
+// is encoded about once a pass however many receive it.
+constexpr size_t kEntryMax = 5 + 2 + 1 + 1 + state::kMaxSlots / 2 + state::kMaxInts * 5;
+struct Encoded {
+  int32_t base = -2;  // -1: the whole frame; else the acknowledged seq it is a delta against
+  uint16_t n = 0;
+  uint8_t bytes[kEntryMax];
+};
+constexpr int kEncodings = 3;
 
 struct NetObject {
   wire::ObjectInfo info;
-  state::Ring recv;  // from the owner
+  state::Ring recv;  // from the owner; relayed under the owner's own seq numbers
   uint16_t lastSeq = 0;
   bool hasState = false;
   bool dirty = false;
   std::vector<Hop> hops;  // by receiver slot
+  int encodings = 0;      // used this pass
+  std::array<Encoded, kEncodings> encoded;
 };
 
 struct Peer {
   ENetPeer* enet = nullptr;
+  size_t index = 0;  // in the server's list of peers
   bool hello = false;
   std::string version, name;
   bool inLobby = false;
@@ -118,13 +130,14 @@ struct RoomsServer::Impl {
   RoomsServerConfig cfg;
   RoomsServerStats stats;
   std::vector<ENetHost*> hosts;
-  std::list<Peer> peers;  // stable addresses; ENet's peer data points here
+  std::vector<std::unique_ptr<Peer>> peers;  // stable addresses; ENet's peer data points here
   std::list<Room> rooms;
   std::vector<Room*> dirtyRooms;
   std::mt19937 rng{std::random_device{}()};
   uint8_t out[state::kDatagram];
   state::Frame scratch;
   std::vector<pollfd> pollFds;
+  std::vector<double> hostServiced;  // when each listener was last serviced
   double lastPass = 0;
   // The cluster's listener: the joins it decides wait here by ticket until it answers.
   Listener* listener = nullptr;
@@ -460,7 +473,7 @@ struct RoomsServer::Impl {
       if (!r) continue;
       if (NetObject* o = r->Find(int32_t(std::min<int64_t>(view, INT32_MAX)))) {
         Hop& h = o->hops[size_t(p.slot)];
-        if (h.sent.Find(seq) && (!h.hasAck || state::Newer(seq, h.acked))) h.acked = seq, h.hasAck = true;
+        if (o->recv.Find(seq) && (!h.hasAck || state::Newer(seq, h.acked))) h.acked = seq, h.hasAck = true;
       }
     }
     int entries = in.Byte();
@@ -503,8 +516,28 @@ struct RoomsServer::Impl {
     ++stats.stateDatagramsOut;
   }
 
-  // Each receiver of a room gets this pass's states of the others' objects, and the acks of its
-  // own, in as few datagrams as fit.
+  // The entry of o's newest state for a receiver that acknowledged h: whole, or a delta against
+  // the acknowledged frame while the owner's ring still holds it.
+  const Encoded& EntryFor(NetObject& o, const state::Frame& cur, const Hop& h) {
+    const state::Frame* base = nullptr;
+    int32_t key = -1;
+    if (h.hasAck && uint16_t(o.lastSeq - h.acked) < state::kRing)
+      if (const state::Frame* b = o.recv.Find(h.acked); b && b != &cur && b->SameShape(cur)) base = b, key = h.acked;
+    for (int i = 0; i < o.encodings; ++i)
+      if (o.encoded[size_t(i)].base == key) return o.encoded[size_t(i)];
+    // A full cache (receivers on more than three bases) reuses its last place.
+    Encoded& e = o.encoded[size_t(std::min(o.encodings, kEncodings - 1))];
+    o.encodings = std::min(o.encodings + 1, kEncodings);
+    state::Writer w{e.bytes, sizeof e.bytes};
+    w.Varint(uint64_t(o.info.view)), w.U16(o.lastSeq), w.Byte(base ? uint8_t(o.lastSeq - h.acked) : 0);
+    state::EncodeBody(w, cur, base);
+    e.base = key;
+    e.n = w.overflow ? 0 : uint16_t(w.n);  // a frame bigger than its bound cannot be made; never sent
+    return e;
+  }
+
+  // Each receiver of a room gets this pass's newest states of the others' objects, and the acks
+  // of its own, in one datagram; what does not fit spills into the next.
   void Relay(Room& r) {
     for (Peer* p : r.slots) {
       if (!p || !p->enet) continue;
@@ -521,42 +554,33 @@ struct RoomsServer::Impl {
         if (!o.dirty || o.info.owner == p->number) continue;
         const state::Frame* cur = o.recv.Find(o.lastSeq);
         if (!cur) continue;
-        Hop& h = o.hops[size_t(p->slot)];
-        uint16_t seq = ++h.nextSeq;
-        const state::Frame* base = nullptr;
-        uint8_t back = 0;
-        if (h.hasAck && uint16_t(seq - h.acked) < state::kRing)
-          if (const state::Frame* b = h.sent.Find(h.acked); b && b->SameShape(*cur)) base = b, back = uint8_t(seq - h.acked);
-        size_t mark = w.n;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-          w.Varint(uint64_t(o.info.view)), w.U16(seq), w.Byte(back);
-          state::EncodeBody(w, *cur, base);
-          if (!w.overflow && count < 255) break;
-          // Full: send what is there and start the next datagram with this entry.
-          w.n = mark, w.overflow = false;
+        const Encoded& e = EntryFor(o, *cur, o.hops[size_t(p->slot)]);
+        if (e.n == 0) continue;
+        if (w.n + e.n > w.cap || count == 255) {
           out[countAt] = uint8_t(count);
-          if (count) SendDatagram(*p, w.n);
+          SendDatagram(*p, w.n);
           w.n = 0;
           w.Byte(state::kFromServer), w.Byte(0);
           countAt = w.n;
           w.Byte(0);
-          mark = w.n, count = 0;
+          count = 0;
         }
-        if (w.overflow) continue;  // a frame bigger than a datagram cannot happen; skip it
+        std::memcpy(out + w.n, e.bytes, e.n);
+        w.n += e.n;
         ++count;
-        h.sent.Put(seq, *cur);
         ++stats.statesOut;
       }
       out[countAt] = uint8_t(count);
       if (count || nAcks) SendDatagram(*p, w.n);
     }
-    for (auto& o : r.objects) o.dirty = false;
+    for (auto& o : r.objects) o.dirty = false, o.encodings = 0;
     r.dirty = false;
   }
 
   // ---- peers ----
   void OnConnect(ENetPeer* e) {
-    Peer& p = peers.emplace_back();
+    Peer& p = *peers.emplace_back(std::make_unique<Peer>());
+    p.index = peers.size() - 1;
     p.enet = e;
     p.name = "peer";
     e->data = &p;
@@ -573,7 +597,11 @@ struct RoomsServer::Impl {
     p->enet = nullptr;
     std::erase_if(waiting, [&](auto& w) { return w.second == p && (pendingRequests.erase(w.first), true); });
     Leave(*p, !p->dropping);
-    peers.remove_if([&](const Peer& q) { return &q == p; });
+    // Swapped with the last, so that thousands leaving at once stay cheap.
+    size_t i = p->index;
+    std::swap(peers[i], peers.back());
+    peers[i]->index = i;
+    peers.pop_back();
     --stats.peers;
   }
 
@@ -628,6 +656,7 @@ bool RoomsServer::Start(std::string* error) {
     enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
     enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 4 * 1024 * 1024);
     impl_->hosts.push_back(h);
+    impl_->hostServiced.push_back(0);
   }
   engine::Log::Info("roomsd: listening on " + c.address + ":" + std::to_string(port()) +
                     (impl_->hosts.size() > 1 ? " and the next " + std::to_string(impl_->hosts.size() - 1) + " ports" : ""));
@@ -662,9 +691,10 @@ void RoomsServer::Answer(uint64_t ticket, Verdict verdict) {
 void RoomsServer::Poll(int waitMs) {
   auto& m = *impl_;
   // Wait for traffic on any listener without ENet's walk over every peer, then let a pass's
-  // worth gather: each ENet service call visits all of a host's peers, so passes are paced at
-  // most one a millisecond, and a room's states of that millisecond go out in one datagram a
-  // receiver.
+  // worth gather: each ENet service or flush call walks all of a host's peer slots, so passes
+  // are paced at most one every kPassMs, a host is serviced only when its socket has something
+  // (or every kIdleServiceMs, for ENet's resends and time-outs), and a room's states of one pass
+  // go out in one datagram a receiver. 2 ms leaves most of a 5 ms latency budget to the network.
   std::vector<pollfd>& fds = m.pollFds;
   fds.resize(m.hosts.size());
   for (size_t i = 0; i < m.hosts.size(); ++i) fds[i] = {int(m.hosts[i]->socket), POLLIN, 0};
@@ -686,15 +716,24 @@ void RoomsServer::Poll(int waitMs) {
   double since = NowMs() - m.lastPass;
   // Answers of the listener go out at once: a join waits for nothing to gather.
   if (since < kPassMs && !answered) std::this_thread::sleep_for(std::chrono::microseconds(int((kPassMs - since) * 1000)));
-  m.lastPass = NowMs();
+  const double now = NowMs();
+  m.lastPass = now;
   ENetEvent ev;
-  for (ENetHost* h : m.hosts)
+  for (size_t i = 0; i < m.hosts.size(); ++i) {
+    ENetHost* h = m.hosts[i];
+    pollfd one{int(h->socket), POLLIN, 0};
+    bool ready = poll(&one, 1, 0) > 0;
+    if (!ready && now - m.hostServiced[i] < kIdleServiceMs) continue;
+    m.hostServiced[i] = now;
     for (int round = 0; round < 16; ++round) {
       int got = enet_host_service(h, &ev, 0);
       if (got <= 0) break;
       do m.Handle(ev);
       while (enet_host_check_events(h, &ev) > 0);
+      // One service reads up to 256 datagrams: another round only while more are waiting.
+      if (poll(&one, 1, 0) <= 0) break;
     }
+  }
   if (m.listener) m.ApplyAnswers();
   for (Room* r : m.dirtyRooms) m.Relay(*r);
   m.dirtyRooms.clear();
@@ -710,14 +749,14 @@ void RoomsServer::Run(const std::atomic<bool>& stop) {
 void RoomsServer::Shutdown() {
   auto& m = *impl_;
   for (auto& p : m.peers)
-    if (p.enet) enet_peer_disconnect(p.enet, 0);
+    if (p->enet) enet_peer_disconnect(p->enet, 0);
   auto until = Clock::now() + std::chrono::milliseconds(500);
   ENetEvent ev;
   while (!m.peers.empty() && Clock::now() < until)
     for (ENetHost* h : m.hosts)
       while (enet_host_service(h, &ev, 10) > 0) m.Handle(ev);
   for (auto& p : m.peers)
-    if (p.enet) enet_peer_reset(p.enet), p.enet->data = nullptr, p.enet = nullptr;
+    if (p->enet) enet_peer_reset(p->enet), p->enet->data = nullptr, p->enet = nullptr;
   m.peers.clear();
   engine::Log::Info("roomsd: stopped");
 }

@@ -6,11 +6,18 @@
 
 namespace platform {
 
-ServerThread::ServerThread(RoomsServerConfig config, int pinToCpu) : server_(std::move(config)) {
+bool RealTimeThread() {
+  sched_param sp{};
+  sp.sched_priority = 10;
+  return pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) == 0;
+}
+
+ServerThread::ServerThread(RoomsServerConfig config, int pinToCpu, bool realtime) : server_(std::move(config)) {
   ok_ = server_.Start(&error_);
   if (!ok_) return;
   port_ = server_.port();
-  thread_ = std::thread([this, pinToCpu] {
+  thread_ = std::thread([this, pinToCpu, realtime] {
+    if (realtime) realtime_ = RealTimeThread();
     if (pinToCpu >= 0) {
       cpu_set_t set;
       CPU_ZERO(&set);

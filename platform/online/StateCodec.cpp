@@ -144,6 +144,18 @@ void EncodeBody(Writer& w, const Frame& f, const Frame* base) {
       for (int k = 0; k < IntsOf(f.kinds[s]); ++k) w.Zigzag(int64_t(f.q[at + k]) - int64_t(base->q[at + k]));
 }
 
+size_t WriteEntry(Writer& w, uint64_t view, SendStream& s, const Frame& f) {
+  const uint16_t seq = ++s.seq;
+  const Frame* base = nullptr;
+  if (s.hasAck && uint16_t(seq - s.acked) < kRing)
+    if (const Frame* b = s.ring.Find(s.acked); b && b->SameShape(f)) base = b;
+  const size_t before = w.n;
+  w.Varint(view), w.U16(seq), w.Byte(base ? uint8_t(seq - s.acked) : 0);
+  EncodeBody(w, f, base);
+  s.ring.Put(seq, f);
+  return w.n - before;
+}
+
 bool DecodeBody(Reader& r, bool whole, const Frame* base, Frame& out) {
   if (whole) {
     uint8_t slots = r.Byte();

@@ -3,6 +3,8 @@
 #include <msgpack.hpp>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace platform::wire {
@@ -42,13 +44,23 @@ struct Refused : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A number always goes as a msgpack float32. (msgpack-c's own float packing writes a whole
+// number as an integer, so 3.0 would arrive as the whole number 3, of another kind, and 1e19
+// as an integer no reader takes.)
+void PackFloat(Packer& p, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const char raw[5] = {char(0xca), char(bits >> 24), char(bits >> 16), char(bits >> 8), char(bits)};
+  p.pack_bin_body(raw, sizeof raw);  // appends the bytes as they are
+}
+
 void PackValue(Packer& p, const engine::Value& v) {
   if (v.isBool())
     p.pack(v.boolean());
   else if (v.isInt())
     p.pack(v.integer());
   else if (v.isNumber())
-    p.pack(float(v.number()));
+    PackFloat(p, float(v.number()));
   else if (v.isText())
     p.pack(v.text());
   else if (v.isList()) {
@@ -74,11 +86,11 @@ void PackProperties(Packer& p, const Properties& props) {
 
 void PackVec3(Packer& p, const engine::Vec3& v) {
   p.pack_array(3);
-  p.pack(v.x), p.pack(v.y), p.pack(v.z);
+  PackFloat(p, v.x), PackFloat(p, v.y), PackFloat(p, v.z);
 }
 void PackQuat(Packer& p, const engine::Quat& q) {
   p.pack_array(4);
-  p.pack(q.x), p.pack(q.y), p.pack(q.z), p.pack(q.w);
+  PackFloat(p, q.x), PackFloat(p, q.y), PackFloat(p, q.z), PackFloat(p, q.w);
 }
 void PackPlayer(Packer& p, const PlayerInfo& pl) {
   p.pack_array(2);
@@ -140,6 +152,13 @@ double Number(const msgpack::object& o, const char* what) {
   if (!std::isfinite(v)) throw Refused(std::string(what) + " is not finite");
   return v;
 }
+// Numbers go on the wire as 32-bit floats, so one read is a 32-bit float: a value beyond its
+// range is refused rather than sent on as infinity, and what was read packs back to itself.
+float Float32(const msgpack::object& o, const char* what) {
+  double v = Number(o, what);
+  if (std::fabs(v) > double(std::numeric_limits<float>::max())) throw Refused(std::string(what) + " is beyond a 32-bit number");
+  return float(v);
+}
 std::string Text(const msgpack::object& o, const char* what, size_t max) {
   if (o.type != msgpack::type::STR) throw Refused(std::string(what) + " is not a text");
   if (o.via.str.size > max) throw Refused(std::string(what) + " is longer than " + std::to_string(max) + " bytes");
@@ -152,15 +171,17 @@ const msgpack::object_array& Array(const msgpack::object& o, const char* what, s
 }
 engine::Vec3 ReadVec3(const msgpack::object& o, const char* what) {
   auto& a = Array(o, what, 3, 3);
-  return {float(Number(a.ptr[0], what)), float(Number(a.ptr[1], what)), float(Number(a.ptr[2], what))};
+  return {Float32(a.ptr[0], what), Float32(a.ptr[1], what), Float32(a.ptr[2], what)};
 }
 engine::Quat ReadQuat(const msgpack::object& o, const char* what) {
   auto& a = Array(o, what, 4, 4);
-  engine::Quat q(float(Number(a.ptr[3], what)), float(Number(a.ptr[0], what)), float(Number(a.ptr[1], what)),
-                 float(Number(a.ptr[2], what)));
-  float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-  if (!(len > 1e-3f) || !std::isfinite(len)) throw Refused(std::string(what) + " is not a rotation");
-  return q / len;
+  engine::Quat q(Float32(a.ptr[3], what), Float32(a.ptr[0], what), Float32(a.ptr[1], what), Float32(a.ptr[2], what));
+  double len = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
+  if (!(len > 1e-3) || !std::isfinite(len)) throw Refused(std::string(what) + " is not a rotation");
+  // A rotation that is already of unit length (to float precision) is kept as sent, so that
+  // normalising twice cannot move its last bits.
+  if (std::fabs(len - 1.0) > 1e-5) q = q / float(len);
+  return q;
 }
 engine::Value PropertyValue(const msgpack::object& o, const char* what) {
   switch (o.type) {
@@ -171,7 +192,7 @@ engine::Value PropertyValue(const msgpack::object& o, const char* what) {
       return engine::Value(Int(o, what, INT32_MIN, INT32_MAX));
     case msgpack::type::FLOAT32:
     case msgpack::type::FLOAT64:
-      return engine::Value(Number(o, what));
+      return engine::Value(double(Float32(o, what)));
     case msgpack::type::STR:
       return engine::Value(Text(o, what, kMaxText));
     default:
@@ -277,7 +298,7 @@ engine::Value ArgValue(const msgpack::object& o, size_t depth) {
       return engine::Value(Int(o, "argument", INT64_MIN, INT64_MAX));
     case msgpack::type::FLOAT32:
     case msgpack::type::FLOAT64:
-      return engine::Value(Number(o, "argument"));
+      return engine::Value(double(Float32(o, "argument")));
     case msgpack::type::STR:
       return engine::Value(Text(o, "argument", kMaxArgs));
     case msgpack::type::ARRAY: {
@@ -558,7 +579,7 @@ bool ValidProperties(const Properties& p, std::string* error) {
   }
   for (auto& [k, v] : p) {
     bool ok = !k.empty() && k.size() <= kMaxKey &&
-              (v.isBool() || v.isInt() || (v.isNumber() && std::isfinite(v.number())) || (v.isText() && v.text().size() <= kMaxText));
+              (v.isBool() || v.isInt() || (v.isNumber() && std::fabs(v.number()) <= double(std::numeric_limits<float>::max())) || (v.isText() && v.text().size() <= kMaxText));
     if (!ok) {
       if (error) *error = "property '" + k + "' is not a short key with a flag, number or short text";
       return false;

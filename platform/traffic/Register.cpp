@@ -8,5 +8,6 @@ void RegisterTrafficComponents() {
   engine::RegisterComponent<TrafficSystem>("TrafficSystem");
   engine::RegisterComponent<TrafficNode>("TrafficNode");
   engine::RegisterComponent<TrafficCar>("TrafficCar");
+  engine::RegisterComponent<TrafficCrossing>("TrafficCrossing");
 }
 }  // namespace platform

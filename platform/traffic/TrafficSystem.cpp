@@ -36,6 +36,60 @@ const Vec3& TrafficNode::Position() {
   return position_;
 }
 
+TrafficCrossing* TrafficNode::crossing() const { return crossing_.Get(); }
+
+// ---- TrafficCrossing
+
+void TrafficCrossing::Describe(engine::Fields<TrafficCrossing>& f) {
+  f.Field("approaches", &TrafficCrossing::approaches)
+      .Field("radius", &TrafficCrossing::radius)
+      .Field("minGreen", &TrafficCrossing::minGreen)
+      .Field("maxGreen", &TrafficCrossing::maxGreen)
+      .Field("clearance", &TrafficCrossing::clearance)
+      .Field("clearTimeout", &TrafficCrossing::clearTimeout)
+      .ReadOnly("green", [](const TrafficCrossing& c) { return c.green_; });
+}
+
+int TrafficCrossing::ArmOf(const TrafficNode& approach) const {
+  for (size_t i = 0; i < approaches.size(); ++i)
+    if (approaches[i].Get() == &approach) return int(i);
+  return -1;
+}
+
+void TrafficCrossing::Request(int arm) {
+  if (arm < 0 || size_t(arm) >= approaches.size()) return;
+  if (demand_.size() != approaches.size()) demand_.assign(approaches.size(), 0);
+  demand_[size_t(arm)] = 1;
+}
+
+void TrafficCrossing::Step(float dt, bool boxEmpty) {
+  const int n = int(approaches.size());
+  if (n == 0) return;
+  if (demand_.size() != size_t(n)) demand_.assign(size_t(n), 0);
+  if (last_ < 0 || last_ >= n) last_ = n - 1;
+  clock_ += dt;
+  if (green_ >= 0) {
+    bool others = false;
+    for (int j = 0; j < n; ++j) others = others || (j != green_ && demand_[size_t(j)]);
+    const bool mine = green_ < n && demand_[size_t(green_)];
+    if (others && ((clock_ >= minGreen && !mine) || clock_ >= maxGreen)) {
+      last_ = green_;
+      green_ = -1;
+      clock_ = 0;
+    }
+  } else if (clock_ >= clearance && (boxEmpty || clock_ >= clearTimeout)) {
+    for (int k = 1; k <= n; ++k) {
+      const int j = (last_ + k) % n;
+      if (demand_[size_t(j)]) {
+        green_ = j;
+        clock_ = 0;
+        break;
+      }
+    }
+  }
+  std::fill(demand_.begin(), demand_.end(), 0);
+}
+
 // ---- TrafficCar
 
 void TrafficCar::Describe(engine::Fields<TrafficCar>& f) {
@@ -100,7 +154,18 @@ void TrafficCar::OnPhysicsStep() {
   float len = std::max(glm::length(seg), 0.1f);
   Vec3 dir = seg / len;
   float along = glm::dot(Flat(at - pa), dir);
-  if (along > len - 1.5f) {
+  // A crossing at the end of this lane: wait at its stop line (the node) for green, unless too
+  // close to stop in comfort when it turned red.
+  bool redStop = false;
+  float toLine = 1e9f;
+  if (TrafficCrossing* x = b->crossing()) {
+    toLine = len - along;
+    const int arm = b->arm();
+    if (toLine < 60) x->Request(arm);
+    const float v = std::max(0.0f, speedKmh) / 3.6f;
+    redStop = !x->MayGo(arm) && toLine > -0.5f && (toLine > v * v / (2 * 5.0f) - 0.5f || v < 3);
+  }
+  if (along > len - 1.5f && !redStop) {
     if (TrafficNode* c = PickNext(*b)) {
       from = b;
       to = c;
@@ -136,25 +201,41 @@ void TrafficCar::OnPhysicsStep() {
     // A right-angle turn at about a third of the limit, braking into it in good time.
     wanted = std::min(wanted, BendSpeed(bend, wanted, 0.68f) + std::max(0.0f, len - along - 2) * 1.0f);
   }
+  // Standing at the line itself: waiting its turn. Further back it is held by whatever is ahead.
+  const bool atLine = redStop && toLine < 2;
+  // Braking evenly to stand with the car's centre on the node.
+  const float stopCap = !redStop ? 1e9f : toLine < 0.4f ? 0.0f : 3.6f * std::sqrt(2 * 2.5f * std::max(0.0f, toLine - 0.2f));
+  wanted = std::min(wanted, stopCap);
+  // Passing: at least a crawl past what held it, though never into what is on the passing line
+  // (the gap below still rules: pushing a parked car down the street is no way round it).
+  if (overtake_ > 0) wanted = std::min(std::max(wanted, std::min(a->speedLimit, 20.0f)), stopCap);
   float gap = 0, theirs = 0;
-  bool heldNow = false;
-  if (system_ && system_->ObstacleAhead(*this, 35, gap, theirs, offset)) {
+  bool heldNow = false, queuedNow = atLine && speedKmh < 5;
+  bool theirQueue = false;
+  if (system_ && system_->ObstacleAhead(*this, 35, gap, theirs, offset, &theirQueue)) {
     float keep = system_->followGap + std::max(0.0f, speedKmh) / 3.6f * 0.8f;
     float followSpeed = std::max(0.0f, theirs) + (gap - keep) * 2.0f;
     wanted = std::min(wanted, std::max(0.0f, followSpeed));
     if (gap < system_->followGap) wanted = 0;
-    heldNow = std::abs(theirs) < 2 && gap < system_->followGap + 8;
+    const bool behindStanding = std::abs(theirs) < 2 && gap < system_->followGap + 8;
+    // Behind a car that waits its turn, this one waits too; behind anything else that stands
+    // still (a parked player, a car stuck on its side) it is held.
+    if (behindStanding && theirQueue)
+      queuedNow = true;
+    else
+      heldNow = behindStanding;
   }
+  queued_ = queuedNow;
+  waitingAt_ = atLine ? b : nullptr;
   // Held behind something that does not move: after a while, go round it (the system moves
   // a car held out of sight to a free lane instead).
   held_ = heldNow ? held_ + dt : 0;
   if (overtake_ > 0) {
     overtake_ = std::max(0.0f, overtake_ - dt);
-  } else if (system_ && held_ > system_->holdBeforePassing) {
+  } else if (system_ && held_ > system_->holdBeforePassing && !(redStop && toLine < 30)) {
     overtake_ = 6;
     held_ = 0;
   }
-  if (overtake_ > 0) wanted = std::max(wanted, std::min(a->speedLimit, 20.0f));
   desiredSpeed = wanted;
   const Pedals pedals = HoldSpeed(wanted, speedKmh, 10, 15, 3);
   float motor = pedals.gas * maxTorque;
@@ -196,6 +277,7 @@ void TrafficSystem::Describe(engine::Fields<TrafficSystem>& f) {
       .Field("spawnMaxDistance", &TrafficSystem::spawnMaxDistance)
       .Field("despawnDistance", &TrafficSystem::despawnDistance)
       .Field("followGap", &TrafficSystem::followGap)
+      .Field("holdBeforePassing", &TrafficSystem::holdBeforePassing)
       .Field("startOnAwake", &TrafficSystem::startOnAwake)
       .Field("seed", &TrafficSystem::seed)
       .Operation("StartTraffic", &TrafficSystem::StartTraffic)
@@ -212,12 +294,22 @@ void TrafficSystem::BuildGraph() {
   // respawn.
   graphBuilt_ = true;
   graph_.clear();
+  crossings_.clear();
   if (nodes.empty()) {
     for (auto* n : object().GetComponentsInChildren<TrafficNode>(true)) graph_.emplace_back(n);
-    return;
+  } else {
+    for (auto& r : nodes)
+      if (r) graph_.push_back(r);
   }
-  for (auto& r : nodes)
-    if (r) graph_.push_back(r);
+  // Each stop line knows its crossing and arm, so a car asks its lane's end, not every crossing.
+  for (auto* x : object().GetComponentsInChildren<TrafficCrossing>(true)) {
+    crossings_.emplace_back(x);
+    for (size_t i = 0; i < x->approaches.size(); ++i)
+      if (TrafficNode* n = x->approaches[i].Get()) {
+        n->crossing_ = x;
+        n->arm_ = int(i);
+      }
+  }
 }
 
 bool TrafficSystem::InSight(const Vec3& p) const {
@@ -280,7 +372,7 @@ bool TrafficSystem::Respawn(TrafficCar& car, bool atStart, int attempts) {
     car.PlaceOn(*a, *b, a->speedLimit * 0.7f);
     // Seen where it now is, so the next respawn of this step keeps clear of it.
     const Vec3 at = car.transform().position();
-    seen_.push_back({&car, at, a->speedLimit * 0.7f});
+    seen_.push_back({&car, at, a->speedLimit * 0.7f, false, nullptr});
     const auto entry = std::make_pair(CellKey(at), uint32_t(seen_.size() - 1));
     grid_.insert(std::upper_bound(grid_.begin(), grid_.end(), entry), entry);
     return true;
@@ -300,14 +392,16 @@ void TrafficSystem::ForEachNear(const Vec3& lo, const Vec3& hi, Fn&& fn) const {
     }
 }
 
-bool TrafficSystem::ObstacleAhead(const TrafficCar& car, float range, float& gap, float& theirSpeed, float offset) const {
+bool TrafficSystem::ObstacleAhead(const TrafficCar& car, float range, float& gap, float& theirSpeed, float offset,
+                                  bool* theirQueue) const {
   engine::Rigidbody* rb = car.body();
   const Vec3 at = rb ? rb->position() : car.transform().position();
   const Vec3 fwd = Flat(rb ? rb->rotation() * engine::kForward : car.transform().forward());
   const Vec3 right = glm::cross(engine::kUp, fwd);
   bool found = false;
   gap = range;
-  auto consider = [&](const Vec3& p, float speed) {
+  bool queued = false;
+  auto consider = [&](const Vec3& p, float speed, bool waiting) {
     Vec3 d = Flat(p - at);
     float ahead = glm::dot(d, fwd);
     if (ahead <= 0 || ahead > range) return;
@@ -318,15 +412,19 @@ bool TrafficSystem::ObstacleAhead(const TrafficCar& car, float range, float& gap
     if (g < gap) {
       gap = g;
       theirSpeed = speed;
+      queued = waiting;
       found = true;
     }
   };
   const Vec3 end = at + fwd * range;
   const Vec3 lo = glm::min(at, end) - Vec3(2.5f), hi = glm::max(at, end) + Vec3(2.5f);
   ForEachNear(lo, hi, [&](const Seen& o) {
-    if (o.car != &car) consider(o.at, o.speed);
+    // A car standing at a stop line is in the way only of the cars coming to that line; the
+    // ones crossing the box or waiting on another arm go past it.
+    if (o.car != &car && (!o.waitingAt || o.waitingAt == car.to.Get())) consider(o.at, o.speed, o.queued);
   });
-  if (playerSeen_) consider(playerAt_, glm::dot(playerVelocity_, fwd) * 3.6f);
+  if (playerSeen_) consider(playerAt_, glm::dot(playerVelocity_, fwd) * 3.6f, false);
+  if (theirQueue) *theirQueue = found && queued;
   return found;
 }
 
@@ -357,7 +455,7 @@ void TrafficSystem::OnPhysicsStep() {
     if (!o || !o->object().activeInHierarchy()) continue;
     engine::Rigidbody* rb = o->body();
     const Vec3 at = rb ? rb->position() : o->transform().position();
-    seen_.push_back({o, at, o->speedKmh});
+    seen_.push_back({o, at, o->speedKmh, o->queued(), o->waitingAt_});
     grid_.emplace_back(CellKey(at), uint32_t(seen_.size() - 1));
   }
   std::sort(grid_.begin(), grid_.end());
@@ -367,6 +465,25 @@ void TrafficSystem::OnPhysicsStep() {
     playerAt_ = p->transform().position();
     auto* rb = p->GetComponent<engine::Rigidbody>();
     playerVelocity_ = rb ? rb->velocity() : Vec3(0);
+  }
+  if (!running_) return;
+  const float dt = engine::Time::fixedDeltaTime();
+  for (auto& r : crossings_) {
+    TrafficCrossing* x = r.Get();
+    if (!x) continue;
+    // Whether a car (or the player) stands in the box, looked up only between phases.
+    bool empty = true;
+    if (!x->WantsBox(dt)) {
+      x->Step(dt, empty);
+      continue;
+    }
+    const Vec3 c = x->transform().position();
+    const float r2 = x->radius * x->radius;
+    ForEachNear(c - Vec3(x->radius), c + Vec3(x->radius), [&](const Seen& o) {
+      if (glm::dot(Flat(o.at - c), Flat(o.at - c)) < r2) empty = false;
+    });
+    if (playerSeen_ && glm::dot(Flat(playerAt_ - c), Flat(playerAt_ - c)) < r2) empty = false;
+    x->Step(dt, empty);
   }
 }
 
@@ -389,7 +506,7 @@ void TrafficSystem::OnFrame() {
     bool far = glm::length(Flat(p - centre)) > despawnDistance;
     // Stuck, or held so long behind something standing still that passing has not helped.
     bool stuck = car->stuckSeconds() > 6 || car->heldSeconds() > holdBeforePassing * 0.75f;
-    if ((far || stuck || p.y < -50) && !InSight(p)) Respawn(*car, false);
+    if ((far || stuck || p.y < -50) && !InSight(p) && Respawn(*car, false) && stuck && !far) ++stuckMoves_;
   }
 }
 

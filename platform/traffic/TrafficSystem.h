@@ -1,7 +1,8 @@
 #pragma once
 // AI traffic around the player: cars that drive along a road graph of lane nodes, keep to their
-// lane, slow down behind the car ahead (the player's included), and are moved to a free spot
-// of the graph out of the player's sight once they fall too far behind or get stuck.
+// lane, slow down behind the car ahead (the player's included), wait at the stop line of a
+// crossing until their arm has green, and are moved to a free spot of the graph out of the
+// player's sight once they fall too far behind or get stuck.
 // The game sets the player's transform and starts the traffic.
 #include <cstdint>
 #include <random>
@@ -15,6 +16,8 @@
 
 namespace platform {
 
+class TrafficCrossing;
+
 // A point on a lane's centre line; cars drive from it to one of `next`.
 class TrafficNode : public engine::Component {
  public:
@@ -23,13 +26,52 @@ class TrafficNode : public engine::Component {
   static void Describe(engine::Fields<TrafficNode>& f);
   // World position; remembered until the node itself is moved (roads stand still).
   const engine::Vec3& Position();
+  // The crossing whose stop line this node is, and the arm; set when traffic starts.
+  TrafficCrossing* crossing() const;
+  int arm() const { return arm_; }
 
  private:
+  friend class TrafficSystem;
+  engine::Ref<TrafficCrossing> crossing_;
+  int arm_ = -1;
   engine::Vec3 position_{0, 0, 0};
   uint64_t seenChange_ = ~0ull;
 };
 
 class TrafficSystem;
+
+// Signals of one crossing: one arm at a time has green, so nothing that crosses the box meets
+// anything else that does. An arm keeps green while cars come to it (at least `minGreen`, at
+// most `maxGreen` seconds while others wait); then all are red for `clearance` seconds and
+// until the box is empty (at most `clearTimeout`), and the next arm round with a car waiting
+// gets green. An arm nobody comes to is skipped.
+class TrafficCrossing : public engine::Component {
+ public:
+  std::vector<engine::Ref<TrafficNode>> approaches;  // the nodes at the arms' stop lines
+  float radius = 10;  // metres from the centre: the box that must clear between phases
+  float minGreen = 5;
+  float maxGreen = 14;
+  float clearance = 1.5f;
+  float clearTimeout = 10;
+  static void Describe(engine::Fields<TrafficCrossing>& f);
+
+  // The arm a car at `approach` waits on, -1 for a node that is no approach here.
+  int ArmOf(const TrafficNode& approach) const;
+  bool MayGo(int arm) const { return arm >= 0 && arm == green_; }
+  // A car is coming to `arm`'s stop line this step.
+  void Request(int arm);
+  // One physics step of the signals; `boxEmpty` when no car stands in the box.
+  void Step(float dt, bool boxEmpty);
+  int green() const { return green_; }  // -1 while all are red
+  // Whether the next Step looks at the box: only in the red between phases, once cleared.
+  bool WantsBox(float dt) const { return green_ < 0 && clock_ + dt >= clearance; }
+
+ private:
+  std::vector<uint8_t> demand_;
+  int green_ = -1;
+  int last_ = -1;
+  float clock_ = 0;
+};
 
 // One traffic car: drives its wheels straight, like a simple AI.
 class TrafficCar : public engine::Component {
@@ -52,6 +94,8 @@ class TrafficCar : public engine::Component {
   // Seconds held behind something that stands still in the lane (a parked car, the player).
   float heldSeconds() const { return held_; }
   bool overtaking() const { return overtake_ > 0; }
+  // Standing at a red light, or queued behind a car that is: waiting its turn, never stuck.
+  bool queued() const { return queued_; }
 
  private:
   friend class TrafficSystem;
@@ -62,6 +106,8 @@ class TrafficCar : public engine::Component {
   float stuck_ = 0;
   float held_ = 0;
   float overtake_ = 0;  // seconds left of passing on the left of the lane
+  bool queued_ = false;
+  const TrafficNode* waitingAt_ = nullptr;
 };
 
 class TrafficSystem : public engine::Component {
@@ -93,12 +139,17 @@ class TrafficSystem : public engine::Component {
   // The nearest car or player within `range` ahead of `car` along its heading (shifted
   // sideways by `offset` metres, right positive), and its gap. Looks only at the cells of the
   // step's grid of cars that the way ahead crosses.
-  bool ObstacleAhead(const TrafficCar& car, float range, float& gap, float& theirSpeed, float offset = 0) const;
+  // `theirQueue` says whether what is ahead is a car waiting its turn at a crossing.
+  bool ObstacleAhead(const TrafficCar& car, float range, float& gap, float& theirSpeed, float offset = 0,
+                     bool* theirQueue = nullptr) const;
   // The same from a point along a heading, for whatever stands there (cars, the player).
   bool BlockedAt(const engine::Vec3& at, const engine::Vec3& heading, float range, const TrafficCar* self) const;
   // The road graph's nodes, gathered once when traffic starts.
   const std::vector<engine::Ref<TrafficNode>>& graph() const { return graph_; }
   std::mt19937& random() { return random_; }
+  const std::vector<engine::Ref<TrafficCrossing>>& crossings() const { return crossings_; }
+  // Cars moved away because they were stuck or held, since traffic started.
+  int stuckMoves() const { return stuckMoves_; }
 
  private:
   void BuildGraph();
@@ -113,6 +164,8 @@ class TrafficSystem : public engine::Component {
     const TrafficCar* car;
     engine::Vec3 at;
     float speed;
+    bool queued;
+    const TrafficNode* waitingAt;  // the stop line it stands at, for a red light
   };
   std::vector<Seen> seen_;
   // The step's grid of cars: (cell, index into seen_) sorted by cell.
@@ -121,6 +174,8 @@ class TrafficSystem : public engine::Component {
   static uint64_t CellKey(int64_t cx, int64_t cz);
   static uint64_t CellKey(const engine::Vec3& p);
   std::vector<engine::Ref<TrafficNode>> graph_;
+  std::vector<engine::Ref<TrafficCrossing>> crossings_;
+  int stuckMoves_ = 0;
   bool graphBuilt_ = false;
   engine::Vec3 playerAt_{0, 0, 0};
   engine::Vec3 playerVelocity_{0, 0, 0};

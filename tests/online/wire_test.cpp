@@ -98,6 +98,31 @@ TEST(RoomsWire, CallArgumentsKeepTheirKindsAndFloatsTravelAs32Bits) {
   EXPECT_FALSE(wire::UnpackArgs(wire::PackArgs({deep}), &error));
 }
 
+// What a decoder gives packs back to bytes that decode to the same: numbers are 32-bit floats
+// (a whole one stays a number, one beyond the range is refused), a rotation read once is kept.
+TEST(RoomsWire, DecodedMessagesPackBackToTheSameBytes) {
+  std::string error;
+  auto args = wire::UnpackArgs(wire::PackArgs({engine::Value(3.0), engine::Value(1.25e19)}), &error);
+  ASSERT_TRUE(args) << error;
+  EXPECT_FALSE((*args)[0].isInt());
+  EXPECT_EQ((*args)[0].number(), 3.0);
+  EXPECT_EQ((*args)[1].number(), double(1.25e19f));
+  const std::string beyond("\x91\xcb\x7f\xe0\x00\x00\x00\x00\x00\x00", 10);  // [8.9e307] as a 64-bit float
+  EXPECT_FALSE(wire::UnpackArgs(beyond, &error));
+  EXPECT_NE(error.find("beyond a 32-bit number"), std::string::npos) << error;
+
+  wire::ObjectInfo o{1001, 1, "NetVehicles/Car", {1, 2, 3}, {1, 0, 44, 4}};  // a rotation not of unit length
+  auto once = wire::DecodeServer(wire::EncodeServer(wire::Instantiated{o}), &error);
+  ASSERT_TRUE(once) << error;
+  auto& q = std::get<wire::Instantiated>(*once).object.rotation;
+  EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f);
+  std::string bytes = wire::EncodeServer(*once);
+  auto twice = wire::DecodeServer(bytes, &error);
+  ASSERT_TRUE(twice) << error;
+  EXPECT_EQ(wire::EncodeServer(*twice), bytes);
+  EXPECT_FALSE(wire::ValidProperties({{"far", engine::Value(1e300)}}, &error));
+}
+
 // A car's 21 values, as the state stream writes them.
 st::Frame CarFrame(float t) {
   st::Frame f;

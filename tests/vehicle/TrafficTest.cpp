@@ -201,5 +201,57 @@ TEST_F(TrafficTest, ACarLeftFarBehindComesBackOutOfSight) {
   EXPECT_FALSE(cam->GetComponent<engine::Camera>()->IsVisible(b)) << "not popping up in view";
 }
 
+// Two roads cross; a car on each comes to the crossing at the same moment. The signals let one
+// through while the other waits at its stop line, then the other: never both in the box.
+TEST_F(TrafficTest, CarsTakeTurnsAtACrossingWaitingAtTheStopLine) {
+  Ground();
+  auto* root = scene().CreateObject("Traffic");
+  system = root->AddComponent<TrafficSystem>();
+  player = scene().CreateObject("Player Car");
+  player->transform().SetPosition({-60, 0, 60});  // beside the roads, in no lane
+  system->SetPlayerTransform(player);
+  auto lane = [&](std::initializer_list<Vec3> points) {
+    std::vector<TrafficNode*> out;
+    for (const Vec3& p : points) {
+      auto* o = scene().CreateObject("Lane", root);
+      o->transform().SetPosition(p);
+      out.push_back(o->AddComponent<TrafficNode>());
+      if (out.size() > 1) out[out.size() - 2]->next = {out.back()};
+    }
+    return out;
+  };
+  // Eastbound on the right-hand side (z = -3), northbound likewise (x = 3); stop lines 14 m out.
+  auto east = lane({{-150, 0, -3}, {-14, 0, -3}, {12, 0, -3}, {150, 0, -3}});
+  auto north = lane({{3, 0, -150}, {3, 0, -14}, {3, 0, 12}, {3, 0, 150}});
+  auto* signals = scene().CreateObject("Crossing Signals", root)->AddComponent<platform::TrafficCrossing>();
+  signals->approaches = {east[1], north[1]};
+  signals->radius = 9;
+  system->carCount = 2;
+  system->StartTraffic();
+  ASSERT_EQ(system->crossings().size(), 1u);
+  TrafficCar& a = *system->cars()[0];
+  TrafficCar& b = *system->cars()[1];
+  a.PlaceOn(*east[0], *east[1], 40);
+  b.PlaceOn(*north[0], *north[1], 40);
+  bool bothInBox = false, oneWaited = false;
+  float waitedAt = 0;
+  for (int i = 0; i < 60 * 30; ++i) {
+    RunFrames(1);
+    const Vec3 pa = a.transform().position(), pb = b.transform().position();
+    const bool aIn = glm::length(engine::Flat(pa)) < 9, bIn = glm::length(engine::Flat(pb)) < 9;
+    bothInBox = bothInBox || (aIn && bIn);
+    for (auto* c : {&a, &b})
+      if (std::abs(c->speedKmh) < 1 && c->queued()) {
+        oneWaited = true;
+        waitedAt = std::max(std::abs(c->transform().position().x), std::abs(c->transform().position().z));
+      }
+  }
+  EXPECT_FALSE(bothInBox) << "two cars crossed the box at once";
+  EXPECT_TRUE(oneWaited) << "one of them waited its turn";
+  EXPECT_NEAR(waitedAt, 14, 1.5) << "at its stop line";
+  EXPECT_GT(a.transform().position().x, 30) << "and both got through";
+  EXPECT_GT(b.transform().position().z, 30);
+}
+
 }  // namespace
 }  // namespace vehicletest

@@ -3,9 +3,12 @@
 #include <set>
 
 #include "engine/backend/headless/ScriptRunner.h"
+#include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/ui/DrawList.h"
 #include "game/ScriptHooks.h"
-#include "game/world/CityLayout.h"
+#include "game/world/CarSpawn.h"
+#include "platform/navigator/CityLayout.h"
 #include "platform/traffic/TrafficSystem.h"
 #include "tests/world/WorldFixture.h"
 
@@ -19,7 +22,7 @@ TEST_F(WorldTest, TheCityIsATownWithTheReturningPlayersCarInIt) {
   for (auto& o : scene().objects())
     if (o->IsAlive() && o->isStatic()) ++statics;
   EXPECT_GE(statics, 20000u);
-  const game::CityLayout& layout = game::CityLayout::Default();
+  const platform::CityLayout& layout = platform::CityLayout::Default();
   float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
   for (const auto& n : layout.nodes) minX = std::min(minX, n.x), maxX = std::max(maxX, n.x), minZ = std::min(minZ, n.z), maxZ = std::max(maxZ, n.z);
   EXPECT_GE((maxX - minX) * (maxZ - minZ), 4.0e6f);
@@ -45,6 +48,35 @@ TEST_F(WorldTest, TheCityVisitScriptPasses) {
   engine::ScriptRunner script(runner(), hooks.get());
   engine::ScriptResult r = script.RunFile(engine::Resources::AssetDir() + "/scripts/city.script");
   EXPECT_TRUE(r.ok) << "city.script:" << r.line << ": " << r.message;
+}
+
+// The city's small GUI box: drawn every frame in the bottom-left corner while permanent; a timed
+// one counts its seconds down and then is gone.
+TEST_F(WorldTest, TheCitysPlaceBoxShowsInTheCornerAndATimedOneGoes) {
+  ReturningPlayer();
+  OpenCity();
+  auto* box = engine::Find("Place Box")->GetComponent<game::CarCustomizationGamePlay>();
+  ASSERT_NE(box, nullptr);
+  auto drawn = [&]() -> const engine::DrawCommand* {
+    for (const auto& c : engine::FrameDrawList().commands)
+      if (c.kind == engine::DrawCommand::Kind::Text && c.text == box->text) return &c;
+    return nullptr;
+  };
+  RunFrames(1);
+  const engine::DrawCommand* text = drawn();
+  ASSERT_NE(text, nullptr) << "the box is drawn";
+  EXPECT_FLOAT_EQ(text->fontSize, 10);
+  for (const engine::Vec2& corner : text->corners) {
+    EXPECT_LT(corner.x, 400) << "on the left";
+    EXPECT_LT(float(engine::Screen::height()) - corner.y, 80) << "at the bottom (GUI y runs down)";
+  }
+  box->messagePermanent = false;
+  box->SetMessageDuration(0.5f);
+  RunSeconds(0.2);
+  EXPECT_NE(drawn(), nullptr);
+  RunSeconds(0.5);
+  EXPECT_EQ(drawn(), nullptr) << "gone once its half second ran out";
+  EXPECT_LE(box->messageDuration(), 0);
 }
 
 }  // namespace

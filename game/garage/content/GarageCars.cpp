@@ -362,7 +362,8 @@ struct NamedComponent {
 constexpr NamedComponent kRoadComponents[] = {
     {"WheelMapController", false}, {"CarCustomizationMap", false}, {"NavigatorPlayer", false},
     {"SwitchInterior", false},     {"NetworkObject", false},       {"TuningOverNetwork", false},
-    {"NetworkedCarSync", false},   {"CarWheelByOrvo", true},
+    {"NetworkedCarSync", false},   {"RemoveUnnecesaryMultiplayerScripts", false},
+    {"CarWheelByOrvo", true},
 };
 
 void AddIfRegistered(engine::Object& car, engine::Object& o, const std::string& type,
@@ -451,11 +452,28 @@ engine::Object* BuildCatalogueCar(engine::Scene& s, engine::Object* parent, cons
     }
     std::map<std::string, engine::Value> fields;
     if (type == "WheelMapController") fields = wheelFields;
-    if (type == "CarCustomizationMap" || type == "TuningOverNetwork" || type == "NetworkedCarSync")
-      fields = {{"m_MyCarMaterial", engine::Value(paintPath)}};
+    if (type == "CarCustomizationMap" || type == "NetworkedCarSync") fields = {{"m_MyCarMaterial", engine::Value(paintPath)}};
+    // Beside the city's dressers it sends and applies other players' looks; see TuningOverNetwork.h.
+    if (type == "TuningOverNetwork")
+      fields = {{"bodyColor", engine::Value(engine::Value::List{engine::Value("Exterior/Body")})},
+                {"wheelSize", engine::Value(double(d.r * 2))},
+                {"wheelModels", engine::Value(engine::Value::List{engine::Value("Wheel Models/FL"), engine::Value("Wheel Models/FR"),
+                                                                  engine::Value("Wheel Models/RL"), engine::Value("Wheel Models/RR")})}};
     if (type == "SwitchInterior") fields = {{"Interior", engine::Value("Interior")}, {"Exterior", engine::Value("Exterior")}};
     AddIfRegistered(*root, *root, type, fields);
   }
+  // Online: the owner's name over the roof of other players' copies, and the cockpit that no
+  // one but the driver looks at hidden on them.
+  if (engine::ComponentRegistry::Find("PlayerNameOverNetwork")) {
+    engine::Object* tag = parts::Empty(s, root, "NameTag", {0, d.roof + 0.9f, 0});
+    engine::Object* label = parts::Empty(s, tag, "playerName");
+    AddIfRegistered(*root, *label, "WorldText",
+                    {{"text", engine::Value("Player")}, {"width", engine::Value(2.4)}, {"height", engine::Value(0.5)},
+                     {"fontSize", engine::Value(48.0)}, {"pixelsPerMetre", engine::Value(int64_t(100))},
+                     {"background", engine::Value(engine::Value::List{engine::Value(0.05), engine::Value(0.06), engine::Value(0.08), engine::Value(1.0)})}});
+    AddIfRegistered(*root, *tag, "PlayerNameOverNetwork", {{"playerName", engine::Value("NameTag/playerName")}});
+  }
+  AddIfRegistered(*root, *interior, "RemoveObjectIfNotMine", {});
   return root;
 }
 

@@ -15,7 +15,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/world/CityLayout.h"
+#include "platform/navigator/CityLayout.h"
 #include "platform/traffic/TrafficSystem.h"
 
 namespace game {
@@ -25,8 +25,15 @@ using engine::Color;
 using engine::Object;
 using engine::Vec3;
 using Mat = std::shared_ptr<engine::Material>;
+using platform::CityLayout;
+using CityRoad = CityLayout::Road;
+using CityBuilding = CityLayout::Building;
+using CityArea = CityLayout::Area;
 
 constexpr float kPavement = 3.0f;  // width of a pavement beside a city road
+// From a crossing's box edge back to where a car waiting at its stop line has its centre: the
+// stop line lies 4.2 m back (behind the zebra), half a car behind it.
+constexpr float kStopBack = 4.2f + 2.4f;
 
 float Yaw(Vec3 dir) { return glm::degrees(std::atan2(dir.x, dir.z)); }
 
@@ -46,7 +53,7 @@ class Builder {
     props_ = Group("Street Furniture", root);
     Ground();
     for (const CityRoad& r : l_.roads) Road(r);
-    for (size_t n = 0; n < l_.nodes.size(); ++n) Crossing(int(n));
+    for (const CityLayout::Node& n : l_.nodes) Crossing(n.id);
     for (const CityBuilding& b : l_.buildings) Building(b);
     for (const CityArea& p : l_.parks) Park(p);
     for (const CityArea& a : l_.lots) Lot(a);
@@ -81,7 +88,7 @@ class Builder {
 
   void Ground() {
     float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
-    for (const CityNode& n : l_.nodes) {
+    for (const CityLayout::Node& n : l_.nodes) {
       minX = std::min(minX, n.x), maxX = std::max(maxX, n.x);
       minZ = std::min(minZ, n.z), maxZ = std::max(maxZ, n.z);
     }
@@ -102,12 +109,15 @@ class Builder {
 
   // Setback of a road's drawn end from its node: where the crossing square begins.
   float Setback(int node) const { return l_.WidestAt(node) * 0.5f; }
-  bool CityCrossing(int node) const { return degree_.empty() ? false : degree_[size_t(node)] >= 3; }
+  bool CityCrossing(int node) const {
+    const size_t i = l_.IndexOf(node);
+    return i < degree_.size() && degree_[i] >= 3;
+  }
 
   void Road(const CityRoad& r) {
     if (degree_.empty()) {
       degree_.assign(l_.nodes.size(), 0);
-      for (const CityRoad& each : l_.roads) ++degree_[size_t(each.from)], ++degree_[size_t(each.to)];
+      for (const CityRoad& each : l_.roads) ++degree_[l_.IndexOf(each.from)], ++degree_[l_.IndexOf(each.to)];
     }
     const Vec3 a = l_.At(r.from), b = l_.At(r.to);
     const Vec3 d = b - a;
@@ -288,7 +298,9 @@ class Builder {
         Vec3 dir = glm::normalize(b - a), right = glm::normalize(glm::cross(engine::kUp, dir));
         float laneWidth = r.width * 0.5f / float(r.lanes);
         float off = laneWidth * (float(r.lanes) - 0.5f);
-        float back0 = std::min(Setback(from) + 1, glm::length(b - a) * 0.3f), back1 = std::min(Setback(to) + 1, glm::length(b - a) * 0.3f);
+        // Into a crossing the lane ends where a waiting car stands, its bumper at the stop line.
+        const float stop = CityCrossing(to) ? kStopBack : 1.0f;
+        float back0 = std::min(Setback(from) + 1, glm::length(b - a) * 0.3f), back1 = std::min(Setback(to) + stop, glm::length(b - a) * 0.3f);
         Lane lane;
         lane.from = from, lane.to = to;
         Object* i = s_.CreateObject("Lane", traffic);
@@ -300,14 +312,29 @@ class Builder {
         lane.out = o->AddComponent<platform::TrafficNode>();
         lane.out->speedLimit = limit * 0.5f;  // slow into the crossing
         lane.in->next = {lane.out};
-        leaving[size_t(from)].push_back(lanes.size());
+        leaving[l_.IndexOf(from)].push_back(lanes.size());
         lanes.push_back(lane);
         counts_.trafficNodes += 2;
       }
     }
     for (Lane& lane : lanes) {
-      for (size_t k : leaving[size_t(lane.to)])
-        if (lanes[k].to != lane.from || leaving[size_t(lane.to)].size() == 1) lane.out->next.emplace_back(lanes[k].in);
+      const auto& onward = leaving[l_.IndexOf(lane.to)];
+      for (size_t k : onward)
+        if (lanes[k].to != lane.from || onward.size() == 1) lane.out->next.emplace_back(lanes[k].in);
+    }
+    // Signals at every crossing of three roads or more, one arm at a time.
+    std::vector<platform::TrafficCrossing*> crossing(l_.nodes.size(), nullptr);
+    for (const Lane& lane : lanes) {
+      if (!CityCrossing(lane.to)) continue;
+      platform::TrafficCrossing*& x = crossing[l_.IndexOf(lane.to)];
+      if (!x) {
+        Object* o = s_.CreateObject("Crossing Signals", traffic);
+        o->transform().SetPosition(l_.At(lane.to));
+        x = o->AddComponent<platform::TrafficCrossing>();
+        x->radius = Setback(lane.to) + 1.5f;
+        ++counts_.trafficCrossings;
+      }
+      x->approaches.emplace_back(lane.out);
     }
   }
 
