@@ -107,6 +107,7 @@ void InputState::SetTouch(int id, TouchPhase phase, Vec2 p) {
       return;
     }
   if (phase == TouchPhase::Began) anyKeyDown = true;
+  touchSeen = true;
   touches.push_back({id, phase == TouchPhase::Moved || phase == TouchPhase::Stationary ? TouchPhase::Began : phase, p, {0, 0}});
 }
 
@@ -136,6 +137,7 @@ Vec2 Input::mousePosition() { return S().mousePosition; }
 Vec2 Input::mouseDelta() { return S().mouseDelta; }
 Vec2 Input::mouseScrollDelta() { return S().scroll; }
 int Input::touchCount() { return int(S().touches.size()); }
+bool Input::touchSeen() { return S().touchSeen; }
 Touch Input::GetTouch(int i) { return S().touches.at(size_t(i)); }
 const std::vector<Touch>& Input::touches() { return S().touches; }
 InputState& Input::state() { return S(); }

@@ -51,6 +51,9 @@ struct InputState {
   // it, z out of it); zero where there is none. Tilt steering reads x.
   Vec3 acceleration{0, 0, 0};
   bool anyKeyDown = false;
+  // A finger has touched the screen since the engine started (never cleared): a desktop shows
+  // its on-screen touch controls only from then on.
+  bool touchSeen = false;
 
   void BeginFrame();  // clear edges and deltas; end finished touches
   void SetKey(Key k, bool down);
@@ -74,6 +77,7 @@ class Input {
   static Vec2 mouseDelta();
   static Vec2 mouseScrollDelta();
   static int touchCount();
+  static bool touchSeen();  // any touch since the engine started
   static Touch GetTouch(int index);
   static const std::vector<Touch>& touches();
   // "Horizontal", "Vertical" (arrows/WASD and the pad), "Mouse X", "Mouse Y", "Mouse ScrollWheel".

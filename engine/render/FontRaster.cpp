@@ -6,40 +6,24 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/render/SdfFont.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
 namespace {
 
 std::vector<unsigned char> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return {};
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Decodes one UTF-8 code point at s[i] and moves i past it; a broken byte reads as U+FFFD.
-int NextCodepoint(const std::string& s, size_t& i) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  int need = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-  if (need < 0 || i + size_t(need) >= s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  int cp = need == 0 ? c : c & (0x3F >> need);
-  for (int k = 1; k <= need; ++k) {
-    if ((b(i + size_t(k)) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b(i + size_t(k)) & 0x3F);
-  }
-  i += size_t(need) + 1;
-  return cp;
+  const std::streamoff size = in.tellg();
+  if (size <= 0) return {};
+  std::vector<unsigned char> bytes(static_cast<size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
+  return bytes;
 }
 
 struct Glyph {
@@ -84,7 +68,7 @@ std::shared_ptr<Texture> RasterizeText(const std::vector<TextRun>& runs, int wid
     lines.assign(1, {});
     for (const TextRun& r : sized) {
       for (size_t i = 0; i < r.text.size();) {
-        int cp = NextCodepoint(r.text, i);
+        int cp = DecodeUtf8(r.text, i);
         if (cp == '\n')
           lines.emplace_back();
         else

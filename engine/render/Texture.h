@@ -42,6 +42,12 @@ class Texture {
 struct Sprite {
   std::shared_ptr<Texture> texture;
   std::string name;
+  // A rounded box: drawn from its shape at the size it is shown, with corners of this radius
+  // and, when outline is above 0, only a border that wide (canvas units; a radius larger than
+  // half the shorter side makes round ends). The texture is the same shape, for readers of
+  // pixels. 0: a plain picture.
+  float cornerRadius = 0;
+  float outline = 0;
 };
 
 }  // namespace engine

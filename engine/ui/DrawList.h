@@ -4,7 +4,8 @@
 // backend draws it over the 3D scene and the headless backend keeps it for tests.
 //
 // Text is measured by one fixed metric for every backend (engine/ui/TextMetrics.h): a character
-// advances 0.5 x fontSize and a line is 1.2 x fontSize high; backends draw text to that size.
+// advances 0.5 x fontSize and a line is 1.2 x fontSize high; backends draw text at that size and
+// line height (with the font's own widths).
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ struct DrawCommand {
   Color color = Color::White();      // tint (quad) or text colour, alpha includes canvas groups
   std::shared_ptr<Texture> texture;  // quad: null draws a flat colour
   Vec2 uvMin{0, 0}, uvMax{1, 1};     // quad: texture coordinates of bottom-left and top-right (v up)
+  // quad: above 0, a rounded box with corners of this radius (pixels, at most half the shorter
+  // side) drawn in the colour at the size it is shown, instead of the texture; with an outline
+  // width (pixels) only its border that wide.
+  float cornerRadius = 0;
+  float outline = 0;
   std::string text;                  // text: drawn inside the quad's bounds
   float fontSize = 14;
   TextAlign align = TextAlign::UpperLeft;

@@ -1,6 +1,7 @@
 #pragma once
 // Base of everything a canvas draws (texts, images, raw images). A graphic takes pointer hits
 // inside its rect while raycastTarget is on.
+#include <cmath>
 #include <memory>
 
 #include "engine/core/Component.h"
@@ -37,6 +38,11 @@ class Graphic : public Component {
   template <class T>
   static void DescribeGraphic(Fields<T>& f) {
     f.Field("color", &Graphic::color).Field("raycastTarget", &Graphic::raycastTarget);
+  }
+  // Canvas units to pixels: the length of the rect's up axis on screen.
+  static float PixelsPerUnit(const UiVisit& at) {
+    const Vec4 up = at.space.toScreen * Vec4(0, 1, 0, 0);
+    return std::sqrt(up.x * up.x + up.y * up.y);
   }
   // A quad covering `local` (units of at.space), with clipping and the object's path.
   static DrawCommand& EmitQuad(DrawList& out, const UiVisit& at, const Rect& local, Color c,

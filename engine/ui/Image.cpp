@@ -47,7 +47,12 @@ void Image::Draw(DrawList& out, const UiVisit& at) const {
       r.height = part;
     }
   }
-  EmitQuad(out, at, r, DrawColor(at.alpha), std::move(tex), uvMin, uvMax);
+  DrawCommand& cmd = EmitQuad(out, at, r, DrawColor(at.alpha), std::move(tex), uvMin, uvMax);
+  if (sprite && sprite->cornerRadius > 0) {
+    const float pixels = PixelsPerUnit(at);
+    cmd.cornerRadius = sprite->cornerRadius * pixels;
+    cmd.outline = sprite->outline * pixels;
+  }
 }
 
 void RawImage::Describe(Fields<RawImage>& f) {

@@ -1,7 +1,5 @@
 #include "engine/ui/Text.h"
 
-#include <glm/geometric.hpp>
-
 #include "engine/ui/TextMetrics.h"
 
 namespace engine {
@@ -24,9 +22,7 @@ void Text::Draw(DrawList& out, const UiVisit& at) const {
   cmd.kind = DrawCommand::Kind::Text;
   cmd.text = text;
   cmd.align = alignment;
-  // Canvas units to pixels: the length of the rect's up axis on screen.
-  Vec4 up = at.space.toScreen * Vec4(0, 1, 0, 0);
-  cmd.fontSize = float(fontSize) * glm::length(Vec2(up.x, up.y));
+  cmd.fontSize = float(fontSize) * PixelsPerUnit(at);
 }
 
 }  // namespace engine

@@ -89,6 +89,7 @@ void MobileControls::Describe(engine::Fields<MobileControls>& f) {
       .Field("nitroButton", &MobileControls::nitroButton)
       .Field("buttonSteering", &MobileControls::buttonSteering)
       .Field("steeringWheel", &MobileControls::steeringWheel)
+      .Field("keyboardHelp", &MobileControls::keyboardHelp)
       .Field("tiltSensitivity", &MobileControls::tiltSensitivity)
       .Operation("SetControllerType", &MobileControls::SetControllerType)
       .Operation("SetButtons", &MobileControls::SetButtons)
@@ -102,7 +103,18 @@ void MobileControls::SetControllerType(int type) {
   if (VehicleSettings::Get().SetControllerType(type)) ShowScheme(type);
 }
 
+bool MobileControls::Shown() { return engine::Input::touchSeen() || VehicleSettings::Get().touchControlsForced; }
+
+void MobileControls::ShowButtons(bool shown) {
+  for (const engine::Ref<ControlButton>* b : {&gasButton, &brakeButton, &handbrakeButton, &nitroButton})
+    if (ControlButton* c = b->Get(); c && c->object().activeSelf() != shown) c->object().SetActive(shown);
+  if (engine::Object* help = keyboardHelp.Get(); help && help->activeSelf() == shown) help->SetActive(!shown);
+}
+
 void MobileControls::ShowScheme(int type) {
+  const bool shown = Shown();
+  ShowButtons(shown);
+  if (!shown) type = -1;  // neither the steering buttons nor the wheel
   if (engine::Object* b = buttonSteering.Get(); b && b->activeSelf() != (type == kTouchButtons)) b->SetActive(type == kTouchButtons);
   if (SteeringWheel* w = steeringWheel.Get(); w && w->object().activeSelf() != (type == kSteeringWheel))
     w->object().SetActive(type == kSteeringWheel);
@@ -110,7 +122,7 @@ void MobileControls::ShowScheme(int type) {
 
 void MobileControls::OnEnable() {
   ShowScheme(controllerType());
-  TouchControls::Get().active = true;
+  TouchControls::Get().active = Shown();
 }
 
 void MobileControls::OnDisable() {
@@ -134,8 +146,8 @@ void MobileControls::OnFrame() {
     default: r.steer = v(rightButton) - v(leftButton); break;
   }
   TouchControls& t = TouchControls::Get();
-  t.active = true;
-  t.request = r;
+  t.active = Shown();
+  t.request = t.active ? r : DriveRequest{};
 }
 
 }  // namespace platform

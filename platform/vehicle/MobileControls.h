@@ -2,7 +2,8 @@
 // The on-screen controls: gas, brake, handbrake and nitro buttons and one of three steering
 // schemes, chosen in the run's vehicle settings: 0 left and right buttons, 1 tilting the
 // device, 2 a steering wheel turned by a finger. What they ask for goes to the player's car
-// through TouchControls.
+// through TouchControls. On a desktop they stay hidden until a finger touches the screen
+// (or the settings force them on): a mouse and a keyboard need no buttons over the road.
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Reflect.h"
@@ -56,6 +57,7 @@ class MobileControls : public engine::Component {
   engine::Ref<ControlButton> gasButton, brakeButton, leftButton, rightButton, handbrakeButton, nitroButton;
   engine::Ref<engine::Object> buttonSteering;  // the left and right buttons' group (scheme 0)
   engine::Ref<SteeringWheel> steeringWheel;    // scheme 2
+  engine::Ref<engine::Object> keyboardHelp;    // the keys' help line: shown while the buttons are not
   float tiltSensitivity = 2.5f;                // steer per g of sideways tilt (scheme 1)
 
   static void Describe(engine::Fields<MobileControls>& f);
@@ -65,6 +67,8 @@ class MobileControls : public engine::Component {
 
   // The steering scheme in use: 0 buttons, 1 tilt, 2 steering wheel.
   int controllerType() const;
+  // Whether the on-screen controls show: after the first touch, or when the settings say so.
+  static bool Shown();
   // Bound to the scheme buttons of a settings screen; out-of-range values are ignored.
   void SetControllerType(int type);
   void SetButtons() { SetControllerType(0); }
@@ -73,6 +77,7 @@ class MobileControls : public engine::Component {
 
  private:
   void ShowScheme(int type);
+  void ShowButtons(bool shown);
 };
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 #include "game/ads/AdsManager.h"
 #include "platform/ads/MobileAds.h"
 #include "game/shell/ProfileStore.h"
+#include "tests/support/GameWindow.h"
 
 using namespace engine;
 
@@ -30,30 +31,13 @@ struct Size {
   int w, h;
 };
 
-class GarageWindow : public ::testing::TestWithParam<Size> {
+class GarageWindow : public ::testing::TestWithParam<Size>, protected testsupport::GameWindow {
  protected:
   void SetUp() override {
-    Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
-    if (!SdlBackend::DisplayAvailable()) GTEST_SKIP() << "no display";
-    engine_ = std::make_unique<Engine>();
-    engine_->SetPreferences(std::make_unique<SqlitePreferences>(":memory:"));
-    game::RegisterAll();
-    SdlOptions opts;
-    opts.width = GetParam().w;
-    opts.height = GetParam().h;
-    opts.audio = false;
-    opts.hidden = true;
-    auto b = SdlBackend::Create(opts);
-    if (!b) GTEST_SKIP() << "no window could be opened";
-    backend_ = b.get();
-    engine_->SetBackend(std::move(b));
-    Application::SetTargetFrameRate(-1);
+    if (!OpenWindow(GetParam().w, GetParam().h)) GTEST_SKIP() << "no window could be opened";
   }
-  void TearDown() override { engine_.reset(); }
+  void TearDown() override { CloseWindow(); }
 
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine_->Frame(1.0 / 60.0);
-  }
   void OpenGarage(bool returning) {
     if (returning) game::ProfileStore::WriteText("PlayerName", "Tester");
     SceneManager::LoadScene("Garage");
@@ -82,9 +66,6 @@ class GarageWindow : public ::testing::TestWithParam<Size> {
     auto frame = backend_->ReadFrame();
     return frame->GetPixel(int(mid.x), int(mid.y));
   }
-
-  std::unique_ptr<Engine> engine_;
-  SdlBackend* backend_ = nullptr;
 };
 
 TEST_P(GarageWindow, Looks) {

@@ -167,7 +167,8 @@ TEST_F(GarageTest, TheSteeringMarksFollowTheVehiclePackagesScheme) {
   EXPECT_EQ(settings.controllerType, 2);
   EXPECT_TRUE(engine::Log::Contains("Unknown steering scheme 5"));
 
-  // The on-screen controls a car brings read the same setting.
+  // The on-screen controls a car brings read the same setting (on a phone: they show).
+  engine::Input::state().touchSeen = true;
   engine::Object* canvas = engine::CreateObject("DriveCanvas");
   canvas->AddComponent<engine::RectTransform>();
   engine::Object* buttons = engine::CreateObject("ButtonSteering", canvas);

@@ -128,6 +128,26 @@ TEST_F(UiTest, FilledImagesDrawOnlyTheirPart) {
   EXPECT_EQ(CommandOf("Canvas/Bar"), nullptr);
 }
 
+TEST_F(UiTest, RoundedSpritesAskForTheirCornersInPixelsOfTheCanvasScale) {
+  Screen::SetSize(960, 540);  // half the reference size: half the pixels
+  auto rounded = std::make_shared<Sprite>();
+  rounded->texture = std::make_shared<Texture>(8, 8);
+  rounded->cornerRadius = 20;
+  rounded->outline = 4;
+  auto plain = std::make_shared<Sprite>();
+  plain->texture = rounded->texture;
+  MakeImage("Rounded", nullptr, {100, 100}, {200, 100})->sprite = rounded;
+  MakeImage("Plain", nullptr, {400, 100}, {200, 100})->sprite = plain;
+  RunFrames(1);
+  const DrawCommand* r = CommandOf("Canvas/Rounded");
+  const DrawCommand* p = CommandOf("Canvas/Plain");
+  ASSERT_TRUE(r && p);
+  EXPECT_FLOAT_EQ(r->cornerRadius, 10);
+  EXPECT_FLOAT_EQ(r->outline, 2);
+  EXPECT_EQ(r->texture, rounded->texture) << "the picture stays for readers of the draw list";
+  EXPECT_EQ(p->cornerRadius, 0);
+}
+
 TEST_F(UiTest, TextScalesWithTheCanvas) {
   Screen::SetSize(960, 540);
   Text* t = MakeRect("Title", nullptr, {100, 100}, {300, 60})->AddComponent<Text>();

@@ -1,6 +1,7 @@
 // The chase camera's view modes and following, the on-screen controls' schemes, the dashboard.
 #include <gtest/gtest.h>
 
+#include "engine/core/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Ui.h"
 #include "platform/vehicle/ChaseCamera.h"
@@ -73,6 +74,7 @@ class ControlsTest : public VehicleTest {
   platform::MobileControls* controls = nullptr;
   engine::Object* buttons = nullptr;
   engine::Object* wheel = nullptr;
+  engine::Object* help = nullptr;
   platform::ControlButton* right = nullptr;
   platform::ControlButton* gas = nullptr;
   engine::Object* Widget(const char* name, engine::Object* parent, Vec3 at) {
@@ -103,10 +105,45 @@ class ControlsTest : public VehicleTest {
     controls->gasButton = gas;
     controls->buttonSteering = buttons;
     controls->steeringWheel = wheel->GetComponent<platform::SteeringWheel>();
+    help = scene().CreateObject("Help", canvas);
+    controls->keyboardHelp = help;
   }
 };
 
+TEST_F(ControlsTest, OnADesktopTheButtonsWaitForTheFirstTouch) {
+  RunFrames(2);
+  EXPECT_FALSE(gas->object().activeSelf()) << "no touch yet: keyboard and mouse need no buttons";
+  EXPECT_FALSE(buttons->activeSelf());
+  EXPECT_FALSE(wheel->activeSelf());
+  EXPECT_FALSE(platform::TouchControls::Get().active);
+  EXPECT_TRUE(help->activeSelf()) << "the keys' help line instead";
+  backend().PointerDown({1700, 200}, -1);  // a mouse click is no touch
+  RunFrames(1);
+  backend().PointerUp({1700, 200}, -1);
+  RunFrames(1);
+  EXPECT_FALSE(gas->object().activeSelf());
+  backend().PointerDown({900, 900}, 1);
+  RunFrames(1);
+  backend().PointerUp({900, 900}, 1);
+  RunFrames(1);
+  EXPECT_TRUE(gas->object().activeSelf()) << "from the first touch on";
+  EXPECT_TRUE(buttons->activeSelf());
+  EXPECT_TRUE(platform::TouchControls::Get().active);
+  EXPECT_FALSE(help->activeSelf());
+}
+
+TEST_F(ControlsTest, TheSettingsCanShowTheButtonsBeforeAnyTouch) {
+  platform::VehicleSettings::Get().touchControlsForced = true;
+  RunFrames(1);
+  EXPECT_TRUE(gas->object().activeSelf());
+  EXPECT_TRUE(buttons->activeSelf());
+  platform::VehicleSettings::Get().touchControlsForced = false;
+  RunFrames(1);
+  EXPECT_FALSE(gas->object().activeSelf());
+}
+
 TEST_F(ControlsTest, TheSchemeSettingPicksTheSteeringAndRefusesOthers) {
+  engine::Input::state().touchSeen = true;  // a phone
   RunFrames(1);
   EXPECT_EQ(controls->controllerType(), 0);
   EXPECT_TRUE(buttons->activeSelf());
@@ -129,6 +166,7 @@ TEST_F(ControlsTest, HoldingOnScreenButtonsDrivesThePlayersCar) {
   Ground();
   auto* c = Car();
   c->externalController = false;
+  engine::Input::state().touchSeen = true;  // a phone
   Settle();
   backend().PointerDown({1700, 200}, 1);  // gas
   backend().PointerDown({400, 200}, 2);   // right
@@ -145,6 +183,7 @@ TEST_F(ControlsTest, HoldingOnScreenButtonsDrivesThePlayersCar) {
 }
 
 TEST_F(ControlsTest, TheSteeringWheelTurnsWithTheFingerAndComesBack) {
+  engine::Input::state().touchSeen = true;  // a phone
   controls->SetControllerType(2);
   RunFrames(1);
   auto* w = wheel->GetComponent<platform::SteeringWheel>();

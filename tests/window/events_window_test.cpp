@@ -17,7 +17,7 @@
 #include "game/world/Teleporters.h"
 #include "platform/countdown/CountdownTimer.h"
 #include "tests/support/TestSupport.h"
-#include "tests/window/GameWindow.h"
+#include "tests/support/GameWindow.h"
 
 using namespace engine;
 

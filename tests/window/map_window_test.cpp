@@ -13,7 +13,7 @@
 #include "game/Boot.h"
 #include "platform/navigator/RoadNavigator.h"
 #include "tests/support/TestSupport.h"
-#include "tests/window/GameWindow.h"
+#include "tests/support/GameWindow.h"
 
 using namespace engine;
 

@@ -239,6 +239,71 @@ TEST_F(Window, StaticBatchesDrawTheSamePictureAsRenderersOneByOne) {
   EXPECT_GT(colours.size(), 8u);
 }
 
+TEST_F(Window, RoundedBoxesAndLargeTextAreSharpAndACanvasIsOneDrawCall) {
+  Load("Window Shapes", [](Scene&) {});
+  auto blue = std::make_shared<Texture>(4, 4, Color::Blue());
+  auto quad = [](float x0, float y0, float x1, float y1, Color c) {
+    DrawCommand q;
+    q.corners[0] = {x0, y1};
+    q.corners[1] = {x0, y0};
+    q.corners[2] = {x1, y0};
+    q.corners[3] = {x1, y1};
+    q.color = c;
+    return q;
+  };
+  engine_->OnBeforeDraw([&] {
+    auto& dl = FrameDrawList().commands;
+    DrawCommand fill = quad(100, 100, 500, 300, Color(1, 0.5f, 0, 1));
+    fill.cornerRadius = 60;
+    fill.texture = blue;  // a rounded box draws its shape, not its picture
+    dl.push_back(fill);
+    DrawCommand ring = quad(600, 100, 1000, 300, Color::White());
+    ring.cornerRadius = 1000;  // round ends
+    ring.outline = 8;
+    dl.push_back(ring);
+    DrawCommand picture = quad(100, 400, 200, 500, Color::White());
+    picture.texture = blue;
+    dl.push_back(picture);
+    DrawCommand title = quad(600, 330, 1000, 710, Color::White());
+    title.kind = DrawCommand::Kind::Text;
+    title.text = "H";
+    title.fontSize = 300;
+    title.align = TextAlign::MiddleCenter;
+    dl.push_back(title);
+  });
+  Frames(2);
+  auto frame = backend_->ReadFrame();
+  ASSERT_TRUE(frame);
+  auto at = [&](float x, float y) { return PixelTopLeft(*frame, x, y); };
+  ExpectColor(at(300, 200), Color(1, 0.5f, 0), 0.02f, "the box's middle");
+  ExpectColor(at(104, 104), Color::Black(), 0.02f, "its corner lies outside the radius");
+  ExpectColor(at(300, 101), Color(1, 0.5f, 0), 0.02f, "its straight top edge");
+  ExpectColor(at(100 + 60 - 60 * 0.7071f + 3, 100 + 60 - 60 * 0.7071f + 3), Color(1, 0.5f, 0), 0.05f, "inside the arc");
+  // Across the arc from outside to inside the coverage rises within about a pixel.
+  int between = 0;
+  for (int k = 0; k < 40; ++k) {
+    const float r = Brightness(at(100 + float(k) * 0.5f, 100 + float(k) * 0.5f));
+    between += r > 0.1f && r < 1.4f;
+  }
+  EXPECT_LE(between, 4) << "a smooth edge one pixel wide, not a blurred picture";
+  EXPECT_GE(between, 1) << "smoothed, not jagged";
+  ExpectColor(at(800, 200), Color::Black(), 0.02f, "an outline is hollow");
+  ExpectColor(at(800, 104), Color::White(), 0.02f, "and drawn along its edge");
+  ExpectColor(at(604, 200), Color::White(), 0.02f, "with round ends");
+  ExpectColor(at(150, 450), Color::Blue(), 0.02f, "a picture from the atlas");
+  // The H's stems, drawn ten times the size of a small atlas's glyphs: their edges stay sharp.
+  int stems = 0, soft = 0;
+  for (int x = 600; x < 1000; ++x) {
+    const float b = Brightness(at(float(x), 430));
+    stems += b > 2.8f;
+    soft += b > 0.3f && b < 2.7f;
+  }
+  EXPECT_GT(stems, 40) << "the glyph was drawn";
+  EXPECT_LE(soft, 8) << "four edges, each within two pixels";
+  EXPECT_EQ(backend_->uiDrawCalls(), 1u) << "shapes, a picture and text from one atlas";
+  if (const char* keep = std::getenv("DRIVE_TEST_SCREENSHOTS")) backend_->Screenshot(std::string(keep) + "/window_shapes.png");
+}
+
 // A known picture: a box of one flat colour (white ambient light, no sun), turned so its edges
 // slant, before the sky; over it a UI line one pixel wide.
 const Color kSky{0.1f, 0.2f, 0.3f, 1}, kPaint{0.2f, 0.6f, 0.9f, 1};

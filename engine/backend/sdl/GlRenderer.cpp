@@ -1,6 +1,7 @@
 #include "engine/backend/sdl/GlRenderer.h"
 
-#include <imgui.h>
+#include "engine/backend/sdl/GlShader.h"
+#include "engine/backend/sdl/UiPainter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,6 @@
 #include "engine/render/ViewVolume.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/DrawList.h"
-#include "engine/ui/TextMetrics.h"
 
 namespace engine {
 
@@ -122,7 +122,7 @@ out vec4 fragColor;
 void main() { fragColor = vec4(texture(uTex, vUv).rgb, 1.0); }
 )";
 
-// The scene and the UI both end here: the colour the vertex stage worked out, times the
+// The scene ends here: the colour the vertex stage worked out, times the
 // texture for what has one. Built twice, with TEXTURED and without (most materials and widgets
 // have no texture, and skip the fetch).
 const char* kShadeFragment = R"(
@@ -139,20 +139,6 @@ void main() {
 }
 )";
 
-// The UI: Dear ImGui's vertices (pixel position, uv, packed colour) in a top-left pixel space.
-const char* kUiVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uScreen;
-out vec2 vUv;
-out vec4 vShade;
-void main() {
-  vUv = aUv;
-  vShade = aColor;
-  gl_Position = vec4(aPosition.x / uScreen.x * 2.0 - 1.0, 1.0 - aPosition.y / uScreen.y * 2.0, 0.0, 1.0);
-}
-)";
 const char* kFlatVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
@@ -170,67 +156,16 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-GLuint Compile(GLenum kind, const char* src, const char* prefix = "") {
-  GLuint s = glCreateShader(kind);
-  const char* parts[] = {prefix, src};
-  glShaderSource(s, 2, parts, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    Log::Error(std::string("Shader does not compile: ") + log);
-  }
-  return s;
-}
-
-GLuint Link(const char* vs, const char* fs, const char* fsPrefix = "", const char* vsPrefix = "") {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs, vsPrefix), f = Compile(GL_FRAGMENT_SHADER, fs, fsPrefix);
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    Log::Error(std::string("Shader program does not link: ") + log);
-  }
-  glDeleteShader(v);
-  glDeleteShader(f);
-  return p;
-}
-
-ImU32 ToImColor(const Color& c) {
-  auto b = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-  return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a));
-}
-
-// A readable UI font when the system has one; Dear ImGui's small built-in font otherwise.
-ImFont* LoadFont() {
-  ImGuiIO& io = ImGui::GetIO();
-  for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                           "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                           "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"}) {
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec))
-      if (ImFont* f = io.Fonts->AddFontFromFileTTF(path, 32.0f)) return f;
-  }
-  return io.Fonts->AddFontDefault();
-}
-
 // kShadeFragment with or without its texture.
 GLuint LinkShaded(const char* vs, bool textured) {
-  return Link(vs, kShadeFragment, textured ? "#version 330 core\n#define TEXTURED\n" : "#version 330 core\n");
+  return LinkProgram(vs, kShadeFragment, textured ? "#version 330 core\n#define TEXTURED\n" : "#version 330 core\n");
 }
 
 // A world program: kSceneFragment with or without its texture and fog.
 GLuint LinkScene(const char* vs, bool textured, bool fog) {
   static const char* kPrefixes[2][2] = {{"#version 330 core\n", "#version 330 core\n#define FOG\n"},
                                         {"#version 330 core\n#define TEXTURED\n", "#version 330 core\n#define TEXTURED\n#define FOG\n"}};
-  return Link(vs, kSceneFragment, kPrefixes[textured][fog], "#version 330 core\n");
+  return LinkProgram(vs, kSceneFragment, kPrefixes[textured][fog], "#version 330 core\n");
 }
 
 }  // namespace
@@ -255,13 +190,13 @@ GlRenderer::GlRenderer() {
     palette_[fog].program = LinkScene(kPaletteVertex, false, fog != 0);
     locate(palette_[fog]);
   }
-  upscaleProgram_ = Link(kUpscaleVertex, kUpscaleFragment);
+  upscaleProgram_ = LinkProgram(kUpscaleVertex, kUpscaleFragment);
   upscaleTex_ = glGetUniformLocation(upscaleProgram_, "uTex");
   glGenVertexArrays(1, &upscaleVao_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glGetIntegerv(GL_SAMPLES, &windowSamples_);
   if (windowSamples_ > 0) glEnable(GL_MULTISAMPLE);
-  flatProgram_ = Link(kFlatVertex, kFlatFragment);
+  flatProgram_ = LinkProgram(kFlatVertex, kFlatFragment);
   defaultMaterial_ = std::make_shared<Material>("Default-Material", Color(0.8f, 0.8f, 0.8f, 1));
   flat_.viewProj = glGetUniformLocation(flatProgram_, "uViewProj");
 
@@ -286,50 +221,11 @@ GlRenderer::GlRenderer() {
   }
   glBindVertexArray(0);
 
-  IMGUI_CHECKVERSION();
-  imgui_ = ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // no imgui.ini next to the game
-  io.LogFilename = nullptr;
-  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;  // we draw with a base vertex
-  font_ = LoadFont();
-  unsigned char* pixels = nullptr;
-  int fw = 0, fh = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &fw, &fh);
-  glGenTextures(1, &fontTex_);
-  glBindTexture(GL_TEXTURE_2D, fontTex_);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, fw, fh, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTex_)));
-
-  ui_.program = LinkShaded(kUiVertex, true);
-  ui_.screen = glGetUniformLocation(ui_.program, "uScreen");
-  ui_.tex = glGetUniformLocation(ui_.program, "uTex");
-  glGenVertexArrays(1, &uiVao_);
-  glGenBuffers(1, &uiVbo_);
-  glGenBuffers(1, &uiIbo_);
-  glBindVertexArray(uiVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert), reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
-  glBindVertexArray(0);
+  ui_ = std::make_unique<UiPainter>([this](const std::shared_ptr<Texture>& t) { return TextureHandle(t); });
 }
 
 GlRenderer::~GlRenderer() {
-  ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
-  ImGui::DestroyContext(static_cast<ImGuiContext*>(imgui_));
-  glDeleteTextures(1, &fontTex_);
-  glDeleteProgram(ui_.program);
-  glDeleteVertexArrays(1, &uiVao_);
-  glDeleteBuffers(1, &uiVbo_);
-  glDeleteBuffers(1, &uiIbo_);
+  ui_.reset();
   for (auto& [_, m] : meshes_) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
@@ -865,114 +761,9 @@ void GlRenderer::DrawParticles(Scene& scene, const Mat4& viewProj, const Vec3& r
   DrawBlended(particleVao_, particleVbo_, particleCapacity_, v, viewProj);
 }
 
-void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float dt) {
-  ImGui::SetCurrentContext(static_cast<ImGuiContext*>(imgui_));
-  ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(float(width), float(height));
-  io.DisplayFramebufferScale = ImVec2(1, 1);
-  io.DeltaTime = std::max(dt, 1e-4f);
-  ImGui::NewFrame();
-  ImDrawList* dl = ImGui::GetBackgroundDrawList();
-  dl->Flags &= ~(ImDrawListFlags_AntiAliasedFill | ImDrawListFlags_AntiAliasedLines);  // crisp widget edges
+void GlRenderer::DrawUi(const DrawList& ui, int width, int height, float) { ui_->Draw(ui, width, height); }
 
-  for (const DrawCommand& c : ui.commands) {
-    if (c.clip) dl->PushClipRect(ImVec2(c.clipMin.x, c.clipMin.y), ImVec2(c.clipMax.x, c.clipMax.y), true);
-    const ImU32 col = ToImColor(c.color);
-    // Corners: bottom-left, top-left, top-right, bottom-right, with y growing downwards.
-    const ImVec2 bl(c.corners[0].x, c.corners[0].y), tl(c.corners[1].x, c.corners[1].y),
-        tr(c.corners[2].x, c.corners[2].y), br(c.corners[3].x, c.corners[3].y);
-    if (c.kind == DrawCommand::Kind::Quad) {
-      if (c.texture) {
-        auto id = reinterpret_cast<ImTextureID>(static_cast<intptr_t>(TextureHandle(c.texture)));
-        // Texture rows run bottom-up, so uvMax.y is the top edge.
-        const Vec2 a = c.uvMin, b = c.uvMax;
-        dl->AddImageQuad(id, tl, tr, br, bl, ImVec2(a.x, b.y), ImVec2(b.x, b.y), ImVec2(b.x, a.y), ImVec2(a.x, a.y), col);
-      } else {
-        // On the font atlas's white pixel, like text: quads and labels then share draw calls,
-        // each of which costs the software driver more than the pixels it fills.
-        dl->AddQuadFilled(tl, tr, br, bl, col);
-      }
-    } else if (!c.text.empty() && c.color.a > 0) {
-      float x0 = std::min({bl.x, tl.x, tr.x, br.x}), x1 = std::max({bl.x, tl.x, tr.x, br.x});
-      float y0 = std::min({bl.y, tl.y, tr.y, br.y}), y1 = std::max({bl.y, tl.y, tr.y, br.y});
-      const float size = std::max(1.0f, c.fontSize);
-      const float scale = size / font_->FontSize;
-      const float boxW = std::max(1.0f, x1 - x0);
-      // Break into lines that fit the box, then place each line by the alignment.
-      std::vector<std::pair<const char*, const char*>> lines;
-      const char* s = c.text.data();
-      const char* end = s + c.text.size();
-      for (;;) {
-        const char* nl = std::find(s, end, '\n');
-        if (s == nl) lines.emplace_back(s, s);  // an empty line keeps its height
-        while (s < nl) {
-          const char* wrap = font_->CalcWordWrapPositionA(scale, s, nl, boxW);
-          if (wrap <= s) wrap = s + 1;
-          lines.emplace_back(s, wrap);
-          s = wrap;
-          while (s < nl && *s == ' ') ++s;
-        }
-        if (nl == end) break;
-        s = nl + 1;
-      }
-      const float lineH = size * kLineHeight;  // the UI's one text metric
-      const float totalH = lineH * float(lines.size());
-      int a = static_cast<int>(c.align);
-      int hAlign = a % 3, vAlign = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
-      float y = vAlign == 0 ? y0 : vAlign == 1 ? (y0 + y1 - totalH) * 0.5f : y1 - totalH;
-      for (auto& [b, e] : lines) {
-        float w = font_->CalcTextSizeA(size, FLT_MAX, 0, b, e).x;
-        float x = hAlign == 0 ? x0 : hAlign == 1 ? (x0 + x1 - w) * 0.5f : x1 - w;
-        dl->AddText(font_, size, ImVec2(std::round(x), std::round(y)), col, b, e);
-        y += lineH;
-      }
-    }
-    if (c.clip) dl->PopClipRect();
-  }
-  ImGui::Render();
-  DrawImGui(ImGui::GetDrawData(), width, height);
-}
-
-void GlRenderer::DrawImGui(const ImDrawData* data, int width, int height) {
-  if (!data || data->CmdListsCount == 0) return;
-  glEnable(GL_BLEND);
-  glBlendEquation(GL_FUNC_ADD);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_SCISSOR_TEST);
-  // One program for every widget; state changes per command cost the software driver more on
-  // the main thread than the pixels they would spare.
-  glUseProgram(ui_.program);
-  glUniform2f(ui_.screen, float(width), float(height));
-  glUniform1i(ui_.tex, 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindVertexArray(uiVao_);
-  glBindBuffer(GL_ARRAY_BUFFER, uiVbo_);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo_);
-  GLuint bound = 0;
-  for (int n = 0; n < data->CmdListsCount; ++n) {
-    const ImDrawList* list = data->CmdLists[n];
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list->VtxBuffer.Size * int(sizeof(ImDrawVert))), list->VtxBuffer.Data, GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list->IdxBuffer.Size * int(sizeof(ImDrawIdx))), list->IdxBuffer.Data,
-                 GL_STREAM_DRAW);
-    for (const ImDrawCmd& cmd : list->CmdBuffer) {
-      if (cmd.UserCallback || cmd.ElemCount == 0) continue;
-      const ImVec4 clip = cmd.ClipRect;  // pixels, top left origin
-      const int x0 = std::max(0, int(clip.x)), y0 = std::max(0, int(clip.y));
-      const int x1 = std::min(width, int(std::ceil(clip.z))), y1 = std::min(height, int(std::ceil(clip.w)));
-      if (x1 <= x0 || y1 <= y0) continue;
-      glScissor(x0, height - y1, x1 - x0, y1 - y0);
-      const auto tex = GLuint(reinterpret_cast<intptr_t>(cmd.GetTexID()));
-      if (tex != bound) glBindTexture(GL_TEXTURE_2D, bound = tex);
-      glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(cmd.ElemCount), sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                               reinterpret_cast<void*>(size_t(cmd.IdxOffset) * sizeof(ImDrawIdx)), GLint(cmd.VtxOffset));
-    }
-  }
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_BLEND);
-  glBindVertexArray(0);
-}
+size_t GlRenderer::lastUiDrawCalls() const { return ui_->lastDrawCalls(); }
 
 std::shared_ptr<Texture> GlRenderer::ReadFrame(int width, int height) const {
   width = std::max(1, width);

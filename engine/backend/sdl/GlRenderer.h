@@ -1,8 +1,8 @@
 #pragma once
 // Draws a frame into the window's back buffer: the main camera's view of the scene (what the
 // render system's index finds in view: moving renderers instanced by mesh, static chunks as
-// their merged batches, blob shadows, particles), then the UI draw list: Dear ImGui lays out
-// text and makes the vertices, a small program of ours draws them. The 3D view goes straight
+// their merged batches, blob shadows, particles), then the UI draw list (UiPainter: glyphs
+// and pictures from one atlas, rounded boxes worked out per pixel). The 3D view goes straight
 // into the back buffer at full resolution; at a lower resolution scale (RenderQuality) it is
 // drawn into an off-screen target of that size and stretched over the window, and the UI still
 // draws at the window's own resolution. A frame is read back from the back buffer before it is
@@ -18,15 +18,13 @@
 #include "engine/render/OcclusionBuffer.h"
 #include "engine/render/RenderSystem.h"
 
-struct ImFont;
-struct ImDrawData;
-
 namespace engine {
 
 class Material;
 class MeshRenderer;
 class Texture;
 class Scene;
+class UiPainter;
 struct DrawList;
 
 class GlRenderer {
@@ -37,6 +35,8 @@ class GlRenderer {
   void DrawFrame(Scene* scene, const DrawList& ui, int width, int height, float dt);
   // The back buffer as drawn so far (call before the swap), rows bottom-up.
   std::shared_ptr<Texture> ReadFrame(int width, int height) const;
+  // Draws of the last frame's UI.
+  size_t lastUiDrawCalls() const;
   // What the last frame's scene pass drew (tests and benches).
   struct SceneStats {
     size_t drawCalls = 0;
@@ -84,7 +84,6 @@ class GlRenderer {
   void FreeSceneTarget();
   void DrawParticles(Scene& scene, const Mat4& viewProj, const Vec3& camRight, const Vec3& camUp);
   void DrawUi(const DrawList& ui, int width, int height, float dt);
-  void DrawImGui(const ImDrawData* data, int width, int height);
   // `instanced`: the mesh is drawn with per-instance attributes (poses, colours) from the
   // instance buffer; merged palette batches are not.
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh, bool instanced = true);
@@ -131,13 +130,7 @@ class GlRenderer {
     GLint viewProj;
   } flat_{};
   GLuint whiteTex_ = 0;
-  // The UI: Dear ImGui makes the vertices (text layout, glyphs), we draw them.
-  struct UiProgram {
-    GLuint program = 0;
-    GLint screen = -1, tex = -1;
-  };
-  UiProgram ui_;
-  GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0, fontTex_ = 0;
+  std::unique_ptr<UiPainter> ui_;
   GLuint particleVao_ = 0, particleVbo_ = 0;
   size_t particleCapacity_ = 0;  // floats
   std::vector<float> particleScratch_;
@@ -145,8 +138,6 @@ class GlRenderer {
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
   std::unordered_map<const Texture*, GpuTexture> textures_;
   uint64_t frame_ = 0;
-  void* imgui_ = nullptr;  // ImGuiContext
-  ImFont* font_ = nullptr;
 };
 
 }  // namespace engine

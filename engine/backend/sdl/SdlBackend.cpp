@@ -385,6 +385,9 @@ void SdlBackend::PollInput(Engine& e) {
     Screen::SetSize(impl_->drawW, impl_->drawH);
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) impl_->HandleEvent(ev, in);
+#if defined(__ANDROID__) || defined(__IPHONEOS__)
+  in.touchSeen = true;  // a phone is driven by touch from the start
+#endif
 }
 
 void SdlBackend::Present(Engine& e) {
@@ -523,5 +526,7 @@ SdlBackend::DrawStats SdlBackend::lastDrawStats() const {
   const auto& s = impl_->renderer->lastSceneStats();
   return {s.drawCalls, s.triangles, s.chunks, s.hiddenChunks};
 }
+
+size_t SdlBackend::uiDrawCalls() const { return impl_->renderer ? impl_->renderer->lastUiDrawCalls() : 0; }
 
 }  // namespace engine

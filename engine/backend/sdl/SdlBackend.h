@@ -65,6 +65,8 @@ class SdlBackend : public Backend {
   // What the GL driver calls itself ("llvmpipe (LLVM ...)").
   std::string rendererName() const;
   uint64_t framesPresented() const;
+  // GL draw calls of the last frame's UI (one a canvas where nothing breaks the batch).
+  size_t uiDrawCalls() const;
   // What the last frame's 3D view drew: draw calls, triangles, static chunks in view and how many
   // of those were hidden behind nearer buildings.
   struct DrawStats {

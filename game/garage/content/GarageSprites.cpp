@@ -1,5 +1,7 @@
 // Small UI pictures of the garage, drawn from distance functions with smooth edges: rounded
-// panels, circles, the coin, a tick, arrows, a padlock and a star.
+// panels, circles, the coin, a tick, arrows, a padlock and a star. The rounded boxes and circles
+// also say their shape (corner radius, outline), so that they are drawn with their true corners
+// at whatever size a scene gives them rather than as a stretched picture.
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -31,9 +33,17 @@ float Coverage(float d) { return std::clamp(0.5f - d, 0.0f, 1.0f); }
 // Layers over a transparent picture, each a shape and a colour, later ones on top.
 using Layer = std::pair<std::function<float(Vec2)>, Color>;
 
-void Register(const std::string& name, int w, int h, const std::vector<Layer>& layers) {
+// Corners in canvas units; a radius beyond half the shorter side gives round ends (a pill, a
+// circle in a square). Plain pictures have none.
+struct Shape {
+  float cornerRadius = 0, outline = 0;
+};
+
+void Register(const std::string& name, int w, int h, const std::vector<Layer>& layers, Shape shape = {}) {
   auto sprite = std::make_shared<engine::Sprite>();
   sprite->name = name;
+  sprite->cornerRadius = shape.cornerRadius;
+  sprite->outline = shape.outline;
   sprite->texture = parts::Picture("ui/" + name, w, h, [&](engine::Texture& tex) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
@@ -58,11 +68,13 @@ void Register(const std::string& name, int w, int h, const std::vector<Layer>& l
 namespace detail {
 void RegisterUiSprites() {
   const Color white = Color::White();
-  Register("Round", 96, 96, {{[](Vec2 p) { return RoundBox(p, {48, 48}, {47, 47}, 22); }, white}});
-  Register("Panel", 480, 300, {{[](Vec2 p) { return RoundBox(p, {240, 150}, {239, 149}, 26); }, white}});
-  Register("Frame", 96, 96, {{[](Vec2 p) { return std::abs(RoundBox(p, {48, 48}, {44, 44}, 20)) - 3.5f; }, white}});
-  Register("Pill", 160, 64, {{[](Vec2 p) { return RoundBox(p, {80, 32}, {79, 31}, 31); }, white}});
-  Register("Circle", 96, 96, {{[](Vec2 p) { return Circle(p, {48, 48}, 46); }, white}});
+  constexpr float kRoundEnds = 1e4f;
+  Register("Round", 96, 96, {{[](Vec2 p) { return RoundBox(p, {48, 48}, {47, 47}, 22); }, white}}, {22});
+  Register("Panel", 480, 300, {{[](Vec2 p) { return RoundBox(p, {240, 150}, {239, 149}, 26); }, white}}, {26});
+  Register("Frame", 96, 96, {{[](Vec2 p) { return std::abs(RoundBox(p, {48, 48}, {44, 44}, 20)) - 3.5f; }, white}},
+           {26, 6});
+  Register("Pill", 160, 64, {{[](Vec2 p) { return RoundBox(p, {80, 32}, {79, 31}, 31); }, white}}, {kRoundEnds});
+  Register("Circle", 96, 96, {{[](Vec2 p) { return Circle(p, {48, 48}, 46); }, white}}, {kRoundEnds});
   Register("Ring", 96, 96, {{[](Vec2 p) { return std::abs(Circle(p, {48, 48}, 40)) - 5; }, white}});
   Register("Coin", 64, 64,
            {{[](Vec2 p) { return Circle(p, {32, 32}, 30); }, {0.85f, 0.6f, 0.1f, 1}},

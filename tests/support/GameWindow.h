@@ -1,13 +1,13 @@
 #pragma once
-// A window test of the whole game: a fresh engine with an in-memory profile, every game
-// component and scene registered, and a hidden 1280 x 720 window without sound. Skips where
-// there is no display.
+// The game in a real window for window tests (Xvfb with software GL in the test run): a new
+// engine with every registration and an in-memory profile, drawing into a hidden window of the
+// given size at no frame cap.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/core/Application.h"
@@ -19,26 +19,29 @@
 
 namespace testsupport {
 
-class GameWindowTest : public ::testing::Test {
+// Mixed into a test fixture whose SetUp picks the size (parameterised window tests).
+class GameWindow {
  protected:
-  void SetUp() override {
+  // False (the test then skips) when no display or window is there.
+  bool OpenWindow(int width, int height) {
     engine::Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
-    if (!engine::SdlBackend::DisplayAvailable()) GTEST_SKIP() << "no display";
+    if (!engine::SdlBackend::DisplayAvailable()) return false;
     engine_ = std::make_unique<engine::Engine>();
     engine_->SetPreferences(std::make_unique<engine::SqlitePreferences>(":memory:"));
     game::RegisterAll();
     engine::SdlOptions opts;
-    opts.width = 1280;
-    opts.height = 720;
+    opts.width = width;
+    opts.height = height;
     opts.audio = false;
-    opts.hidden = true;
+    opts.hidden = true;  // unmapped: other tests' windows and the X pointer cannot disturb it
     auto b = engine::SdlBackend::Create(opts);
-    if (!b) GTEST_SKIP() << "no window could be opened";
+    if (!b) return false;
     backend_ = b.get();
     engine_->SetBackend(std::move(b));
     engine::Application::SetTargetFrameRate(-1);
+    return true;
   }
-  void TearDown() override { engine_.reset(); }
+  void CloseWindow() { engine_.reset(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine_->Frame(1.0 / 60.0);
   }
@@ -59,6 +62,15 @@ class GameWindowTest : public ::testing::Test {
 
   std::unique_ptr<engine::Engine> engine_;
   engine::SdlBackend* backend_ = nullptr;
+};
+
+// The common case: one 1280 x 720 window a test.
+class GameWindowTest : public ::testing::Test, protected GameWindow {
+ protected:
+  void SetUp() override {
+    if (!OpenWindow(1280, 720)) GTEST_SKIP() << "no window could be opened";
+  }
+  void TearDown() override { CloseWindow(); }
 };
 
 }  // namespace testsupport
