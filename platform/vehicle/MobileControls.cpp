@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "engine/core/Input.h"
+#include "engine/core/InputMap.h"
 #include "engine/core/Time.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "platform/vehicle/PlayerControls.h"
 #include "platform/vehicle/VehicleSettings.h"
 
@@ -120,7 +122,23 @@ void MobileControls::ShowScheme(int type) {
     w->object().SetActive(type == kSteeringWheel);
 }
 
+namespace {
+
+// The keys as the player has mapped them (the lights key is not remappable).
+std::string KeyboardHelpText() {
+  const engine::InputMap& m = engine::InputMap::Get();
+  using engine::Action;
+  return m.Describe(Action::Gas) + " gas, " + m.Describe(Action::Brake) + " brake, " + m.Describe(Action::SteerLeft) +
+         " and " + m.Describe(Action::SteerRight) + " steer, " + m.Describe(Action::Handbrake) + " handbrake, " +
+         m.Describe(Action::Boost) + " nitro, " + m.Describe(Action::Camera) + " camera, " + m.Describe(Action::Reset) +
+         " reset, L lights";
+}
+
+}  // namespace
+
 void MobileControls::OnEnable() {
+  if (engine::Object* help = keyboardHelp.Get())
+    if (auto* text = help->GetComponent<engine::Text>()) text->text = KeyboardHelpText();
   ShowScheme(controllerType());
   TouchControls::Get().active = Shown();
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Input.h"
+#include "engine/core/InputMap.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Ui.h"
 #include "platform/vehicle/ChaseCamera.h"
@@ -130,6 +131,15 @@ TEST_F(ControlsTest, OnADesktopTheButtonsWaitForTheFirstTouch) {
   EXPECT_TRUE(buttons->activeSelf());
   EXPECT_TRUE(platform::TouchControls::Get().active);
   EXPECT_FALSE(help->activeSelf());
+}
+
+TEST_F(ControlsTest, TheKeysHelpLineNamesThePlayersOwnKeys) {
+  auto* text = help->AddComponent<engine::Text>();
+  engine::InputMap::Get().Rebind(engine::Action::Gas, engine::Key::I);
+  controls->SetEnabled(false);
+  controls->SetEnabled(true);  // the help is written as the controls come on
+  EXPECT_NE(text->text.find("I / W gas"), std::string::npos) << text->text;
+  EXPECT_NE(text->text.find("Space handbrake"), std::string::npos) << text->text;
 }
 
 TEST_F(ControlsTest, TheSettingsCanShowTheButtonsBeforeAnyTouch) {

@@ -122,23 +122,6 @@ out vec4 fragColor;
 void main() { fragColor = vec4(texture(uTex, vUv).rgb, 1.0); }
 )";
 
-// The scene ends here: the colour the vertex stage worked out, times the
-// texture for what has one. Built twice, with TEXTURED and without (most materials and widgets
-// have no texture, and skip the fetch).
-const char* kShadeFragment = R"(
-in vec2 vUv;
-in vec4 vShade;
-uniform sampler2D uTex;
-out vec4 fragColor;
-void main() {
-#ifdef TEXTURED
-  fragColor = vShade * texture(uTex, vUv);
-#else
-  fragColor = vShade;
-#endif
-}
-)";
-
 const char* kFlatVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
@@ -155,11 +138,6 @@ in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
-
-// kShadeFragment with or without its texture.
-GLuint LinkShaded(const char* vs, bool textured) {
-  return LinkProgram(vs, kShadeFragment, textured ? "#version 330 core\n#define TEXTURED\n" : "#version 330 core\n");
-}
 
 // A world program: kSceneFragment with or without its texture and fog.
 GLuint LinkScene(const char* vs, bool textured, bool fog) {
