@@ -212,7 +212,10 @@ engine::Sequence FPS::Measure() {
 
 void FPS::OnStart() { StartSequence(Measure()); }
 
-void FPS::OnGui() { engine::Gui::Label({float(engine::Screen::width()) - 100, 10, 150, 20}, fps); }
+// Bottom right: the top right corner is the minimap's.
+void FPS::OnGui() {
+  engine::Gui::Label({float(engine::Screen::width()) - 100, float(engine::Screen::height()) - 30, 150, 20}, fps);
+}
 
 void FPS::Describe(engine::Fields<FPS>& f) { f.Field("frequency", &FPS::frequency).Field("fps", &FPS::fps); }
 
