@@ -21,37 +21,21 @@
 #include "game/Boot.h"
 #include "game/shell/ProfileStore.h"
 #include "game/shell/Settings.h"
+#include "tests/support/GameWindow.h"
 
 using namespace engine;
 
 namespace {
 
-class DocShots : public ::testing::Test {
+class DocShots : public ::testing::Test, protected testsupport::GameWindow {
  protected:
   void SetUp() override {
-    Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
-    if (!SdlBackend::DisplayAvailable()) GTEST_SKIP() << "no display";
-    engine_ = std::make_unique<Engine>();
-    engine_->SetPreferences(std::make_unique<SqlitePreferences>(":memory:"));
-    game::RegisterAll();
-    SdlOptions opts;
-    opts.width = 960;  // small pictures for the docs
-    opts.height = 540;
-    opts.audio = false;
-    opts.hidden = true;
-    auto b = SdlBackend::Create(opts);
-    if (!b) GTEST_SKIP() << "no window could be opened";
-    backend_ = b.get();
-    engine_->SetBackend(std::move(b));
-    Application::SetTargetFrameRate(-1);
+    if (!OpenWindow(960, 540)) GTEST_SKIP() << "no window could be opened";  // small pictures for the docs
     game::ProfileStore::WriteText("PlayerName", "Ada");
     game::ProfileStore::WriteInt("tutorial_ended", 1);
   }
-  void TearDown() override { engine_.reset(); }
+  void TearDown() override { CloseWindow(); }
 
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine_->Frame(1.0 / 60.0);
-  }
   void Press(const std::string& path) {
     Object* o = Find(path);
     ASSERT_NE(o, nullptr) << path;
@@ -77,8 +61,6 @@ class DocShots : public ::testing::Test {
     EXPECT_TRUE(backend_->Screenshot(dir + "/" + name + ".png")) << name;
   }
 
-  std::unique_ptr<Engine> engine_;
-  SdlBackend* backend_ = nullptr;
 };
 
 TEST_F(DocShots, GarageSettingsCityAndEvent) {

@@ -27,6 +27,7 @@
 #include "platform/online/BotClient.h"
 #include "platform/online/RoomsClient.h"
 #include "tests/online/RoomsdProcess.h"
+#include "tests/support/GameWindow.h"
 #include "tests/support/TestSupport.h"
 
 using namespace engine;
@@ -34,27 +35,13 @@ namespace wire = platform::wire;
 
 namespace {
 
-class OnlineWindow : public ::testing::Test {
+class OnlineWindow : public ::testing::Test, protected testsupport::GameWindow {
  protected:
   void SetUp() override {
-    Log::SetConsole(std::getenv("DRIVE_TEST_LOG") != nullptr);
-    if (!SdlBackend::DisplayAvailable()) GTEST_SKIP() << "no display";
     ASSERT_TRUE(server.running());
-    engine_ = std::make_unique<Engine>();
-    engine_->SetPreferences(std::make_unique<SqlitePreferences>(":memory:"));
-    game::RegisterAll();
-    SdlOptions opts;
-    opts.width = 1280;
-    opts.height = 720;
-    opts.audio = false;
-    opts.hidden = true;
-    auto b = SdlBackend::Create(opts);
-    if (!b) GTEST_SKIP() << "no window could be opened";
-    backend_ = b.get();
-    engine_->SetBackend(std::move(b));
-    Application::SetTargetFrameRate(-1);
+    if (!OpenWindow(1280, 720)) GTEST_SKIP() << "no window could be opened";
   }
-  void TearDown() override { engine_.reset(); }
+  void TearDown() override { CloseWindow(); }
   bool Frames(const std::function<bool()>& pred, int ms = 8000) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
@@ -67,8 +54,6 @@ class OnlineWindow : public ::testing::Test {
   }
   testsupport::RoomsdProcess server;
   platform::BotClient bot;
-  std::unique_ptr<Engine> engine_;
-  SdlBackend* backend_ = nullptr;
 };
 
 TEST_F(OnlineWindow, AnotherPlayersCarStandsPaintedOnItsWheelsUnderItsOwnersName) {
