@@ -9,6 +9,7 @@
 #include "game/net/NamedComponents.h"
 #include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
+#include "game/world/CarSpawn.h"
 #include "platform/vehicle/VehicleController.h"
 
 namespace game {
@@ -110,22 +111,7 @@ void TuningOverNetwork::SendCarWheels(int32_t wheel) {
 }
 
 void TuningOverNetwork::SetCarTunes(int32_t current_car_id) {
-  auto* c = object().GetComponent<platform::VehicleController>();
-  if (!c) return;
-  const std::string id = std::to_string(current_car_id);
-  const int speed = ProfileStore::ReadInt(keys::kSpeedStagePrefix + id);
-  const int acceleration = ProfileStore::ReadInt(keys::kAccelerationStagePrefix + id);
-  const int handling = ProfileStore::ReadInt(keys::kHandlingStagePrefix + id);
-  const int braking = ProfileStore::ReadInt(keys::kBrakingStagePrefix + id);
-  const int nitro = ProfileStore::ReadInt(keys::kNitroStagePrefix + id);
-  c->engineTorque += float(acceleration * 100);
-  c->brakeTorque += float(braking * 50);
-  if (nitro != 0) {
-    c->nitroEnabled = true;
-    c->nitroCapacity = float(nitro * 50);
-  }
-  c->steerHelperLinearVelStrength += float(handling) * 0.2f;
-  c->maxSpeed += float(speed * 8);
+  if (auto* c = object().GetComponent<platform::VehicleController>()) AddStageBonuses(*c, current_car_id, 100);
 }
 
 bool TuningOverNetwork::ViewMatches(const engine::Value::List& data, const char* call) const {

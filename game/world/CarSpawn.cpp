@@ -11,6 +11,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/ads/AdsManager.h"
+#include "game/shell/ProfileKeys.h"
 #include "game/shell/ProfileStore.h"
 #include "game/world/LocalCar.h"
 #include "platform/loading/LoadingScreenService.h"
@@ -151,6 +152,23 @@ void SpawnSinglePlayer::Describe(engine::Fields<SpawnSinglePlayer>& f) {
 
 // ---- WheelMapController --------------------------------------------------------------------
 
+void AddStageBonuses(platform::VehicleController& c, int carId, float torquePerAccelerationStage) {
+  const std::string id = std::to_string(carId);
+  const int speed = ProfileStore::ReadInt(keys::kSpeedStagePrefix + id);
+  const int acceleration = ProfileStore::ReadInt(keys::kAccelerationStagePrefix + id);
+  const int handling = ProfileStore::ReadInt(keys::kHandlingStagePrefix + id);
+  const int braking = ProfileStore::ReadInt(keys::kBrakingStagePrefix + id);
+  const int nitro = ProfileStore::ReadInt(keys::kNitroStagePrefix + id);
+  c.engineTorque += float(acceleration) * torquePerAccelerationStage;
+  c.brakeTorque += float(braking * 50);
+  if (nitro != 0) {
+    c.nitroEnabled = true;
+    c.nitroCapacity = float(nitro * 50);
+  }
+  c.steerHelperLinearVelStrength += float(handling) * 0.2f;
+  c.maxSpeed += float(speed * 8);
+}
+
 void WheelMapController::OnStart() {
   wheels = engine::Resources::LoadAllTemplates("wheels");
   const std::string base = object().Path() + "/Wheel Models/";
@@ -163,22 +181,7 @@ void WheelMapController::OnStart() {
   current_wheels_id = ProfileStore::ReadInt("selected_wheels_for_car_" + std::to_string(current_car_id));
   ChangeWheels(current_wheels_id);
 
-  const std::string id = std::to_string(current_car_id);
-  const int speed = ProfileStore::ReadInt("speed_stage_car_" + id);
-  const int acceleration = ProfileStore::ReadInt("acceleration_stage_car_" + id);
-  const int handling = ProfileStore::ReadInt("handling_stage_car_" + id);
-  const int braking = ProfileStore::ReadInt("braking_stage_car_" + id);
-  const int nitro = ProfileStore::ReadInt("nitro_stage_car_" + id);
-  if (auto* c = object().GetComponent<platform::VehicleController>()) {
-    c->engineTorque += float(acceleration * 50);
-    c->brakeTorque += float(braking * 50);
-    if (nitro != 0) {
-      c->nitroEnabled = true;
-      c->nitroCapacity = float(nitro * 50);
-    }
-    c->steerHelperLinearVelStrength += float(handling) * 0.2f;
-    c->maxSpeed += float(speed * 8);
-  }
+  if (auto* c = object().GetComponent<platform::VehicleController>()) AddStageBonuses(*c, current_car_id, 50);
 }
 
 void WheelMapController::ChangeWheels(int32_t id) {

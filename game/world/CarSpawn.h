@@ -16,7 +16,16 @@
 #include "engine/ui/Gui.h"
 #include "platform/traffic/TrafficSystem.h"
 
+namespace platform {
+class VehicleController;
+}
+
 namespace game {
+
+// The garage's tuning stages of car `carId` from the profile, added to a car's own figures;
+// each acceleration stage adds `torquePerAccelerationStage` (the city's and the network's
+// dressers add different amounts).
+void AddStageBonuses(platform::VehicleController& c, int carId, float torquePerAccelerationStage);
 
 class SpawnSinglePlayer : public engine::Component {
  public:
