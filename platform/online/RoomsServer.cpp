@@ -37,10 +37,11 @@ double NowMs() { return std::chrono::duration<double, std::milli>(Clock::now().t
 constexpr int kViewBlock = 1000;  // a player numbered n owns the views n*1000+1 .. n*1000+999
 constexpr int kMaxAcks = 64;
 constexpr double kPassMs = 2.0;         // the shortest pass
-constexpr double kIdleServiceMs = 10.0;  // a quiet listener is still serviced this often
+constexpr double kIdleServiceMs = 20.0;  // a quiet listener is still serviced this often
 // With states raw, a listener's ENet traffic is control messages, pings and their
-// acknowledgements; each service walks all of its peers, so it is serviced at most this often.
-constexpr double kEnetServiceMs = 6.0;
+// acknowledgements; each service walks all of its peers (about 0.3 ms for 3,000), so it is
+// serviced at most this often.
+constexpr double kEnetServiceMs = 10.0;
 constexpr int kRecvBatch = 64;     // raw state datagrams read by one call
 constexpr int kRecvRounds = 64;    // calls a pass at most, so that a flood cannot hold a pass
 constexpr int kSendBatch = 256;    // relayed datagrams written by one call
@@ -863,7 +864,6 @@ void RoomsServer::Poll(int waitMs) {
     bool ready = poll(&one, 1, 0) > 0;
     if (!ready && idle < kIdleServiceMs) continue;
     m.hostServiced[i] = now;
-    m.enetQueued[i] = true;  // what handling its events queues
     for (int round = 0; round < 16; ++round) {
       int got = enet_host_service(h, &ev, 0);
       if (got <= 0) break;
