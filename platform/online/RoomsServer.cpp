@@ -587,6 +587,7 @@ struct RoomsServer::Impl {
   void ReadStates(size_t listener) {
     RecvBatch& rb = *recv;
     ENetHost* h = hosts[listener];
+    const enet_uint32 heard = enet_time_get();
     for (int round = 0; round < kRecvRounds; ++round) {
       for (int i = 0; i < kRecvBatch; ++i) {
         rb.iov[size_t(i)] = {rb.bytes[size_t(i)].data(), rb.bytes[size_t(i)].size()};
@@ -617,6 +618,9 @@ struct RoomsServer::Impl {
           continue;
         }
         if (p->dropping) continue;
+        // A streaming peer is plainly alive: ENet pings a peer it has heard nothing from for
+        // its ping interval, and counts only its own acknowledgements as hearing.
+        e->lastReceiveTime = heard;
         p->raw = true;
         OnState(*p, d + statepath::kHeader, n - statepath::kHeader);
       }

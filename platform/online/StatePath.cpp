@@ -46,6 +46,7 @@ int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent* event) {
   if (peer->state != ENET_PEER_STATE_CONNECTED || peer->connectID != id || peer->address.host != host->receivedAddress.host ||
       peer->address.port != host->receivedAddress.port)
     return 1;
+  peer->lastReceiveTime = host->serviceTime;  // alive: no keep-alive ping needed while states come
   event->type = ENET_EVENT_TYPE_RECEIVE;
   event->peer = peer;
   event->channelID = wire::kStateChannel;
