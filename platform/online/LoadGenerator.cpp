@@ -206,7 +206,9 @@ struct BotThread {
 
   void SendState(Bot& b, int64_t now, bool measuring) {
     state::Frame f;
-    f.Add(int32_t(now));
+    // Stamped as it leaves, and timed as it is read (below): a turn of a thread's bots takes a
+    // while, and latency is from one bot's send to another's reading.
+    f.Add(int32_t(NowUs(start)));
     AddDrivingCar(f, double(now) / 1e6, b.seat);
     state::Writer w{buf, sizeof buf};
     w.Byte(state::kFromClient);
@@ -234,7 +236,7 @@ struct BotThread {
             if (ev.channelID == wire::kControlChannel)
               OnControl(*b, std::string_view(reinterpret_cast<const char*>(ev.packet->data), ev.packet->dataLength), now);
             else
-              OnStates(*b, ev.packet->data, ev.packet->dataLength, now, measuring);
+              OnStates(*b, ev.packet->data, ev.packet->dataLength, NowUs(start), measuring);
           }
           enet_packet_destroy(ev.packet);
         }
