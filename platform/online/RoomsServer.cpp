@@ -39,9 +39,12 @@ constexpr int kMaxAcks = 64;
 constexpr double kPassMs = 2.0;         // the shortest pass
 constexpr double kIdleServiceMs = 20.0;  // a quiet listener is still serviced this often
 // With states raw, a listener's ENet traffic is control messages, pings and their
-// acknowledgements; each service walks all of its peers (about 0.3 ms for 3,000), so it is
-// serviced at most this often.
+// acknowledgements. Each service walks all of its peers (about 0.1 us each), so a host is
+// serviced at most every peers/kPeersPerMs ms, 10 ms at most: the walks stay a few percent of a
+// core however many peers there are, and a host of a few dozen is serviced every pass, so that
+// a join's round trips wait for nothing.
 constexpr double kEnetServiceMs = 10.0;
+constexpr double kPeersPerMs = 300.0;
 constexpr int kRecvBatch = 64;     // raw state datagrams read by one call
 constexpr int kRecvRounds = 64;    // calls a pass at most, so that a flood cannot hold a pass
 constexpr int kSendBatch = 256;    // relayed datagrams written by one call
@@ -854,8 +857,12 @@ void RoomsServer::Poll(int waitMs) {
   answered = answered || listenerSaw;
   if (m.listener) m.listener->Polled(listenerSaw);
   double since = NowMs() - m.lastPass;
-  // Answers of the listener go out at once: a join waits for nothing to gather.
-  if (since < kPassMs && !answered) std::this_thread::sleep_for(std::chrono::microseconds(int((kPassMs - since) * 1000)));
+  // Only states gather: control messages and the listener's answers are handled at once, so a
+  // join waits for nothing.
+  bool states = false;
+  for (size_t i = 0; i < m.stateFds.size(); ++i) states = states || fds[listeners + i].revents;
+  if (since < kPassMs && states && !answered)
+    std::this_thread::sleep_for(std::chrono::microseconds(int((kPassMs - since) * 1000)));
   const double now = NowMs();
   m.lastPass = now;
   for (size_t i = 0; i < m.stateFds.size(); ++i) m.ReadStates(i);
@@ -863,7 +870,7 @@ void RoomsServer::Poll(int waitMs) {
   for (size_t i = 0; i < listeners; ++i) {
     ENetHost* h = m.hosts[i];
     const double idle = now - m.hostServiced[i];
-    if (idle < kEnetServiceMs) continue;
+    if (idle < std::min(kEnetServiceMs, double(h->connectedPeers) / kPeersPerMs)) continue;
     pollfd one{int(h->socket), POLLIN, 0};
     bool ready = poll(&one, 1, 0) > 0;
     if (!ready && idle < kIdleServiceMs) continue;
