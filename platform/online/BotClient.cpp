@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/online/PeerTuning.h"
+
 namespace platform {
 
 struct BotClient::Impl {
@@ -58,7 +60,7 @@ bool BotClient::Connect(const std::string& host, uint16_t port, const std::strin
   m.peer = enet_host_connect(m.host, &a, wire::kChannels, 0);
   if (!m.peer) return false;
   if (!WaitFor([&] { return m.up; }, timeoutMs)) return false;
-  enet_peer_throttle_configure(m.peer, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+  TuneStatePeer(m.peer);
   Send(wire::Hello{version, name});
   return WaitFor([&] { return Count<wire::Welcome>() > 0; }, timeoutMs);
 }

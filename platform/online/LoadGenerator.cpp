@@ -16,6 +16,7 @@
 
 #include <mutex>
 #include <string_view>
+#include "platform/online/PeerTuning.h"
 #include "platform/online/ServerThread.h"
 #include "platform/online/StateCodec.h"
 #include "platform/online/Wire.h"
@@ -222,7 +223,7 @@ struct BotThread {
         Bot* b = ev.peer ? static_cast<Bot*>(ev.peer->data) : nullptr;
         if (ev.type == ENET_EVENT_TYPE_CONNECT && b) {
           b->phase = Bot::Hello;
-          enet_peer_throttle_configure(ev.peer, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+          TuneStatePeer(ev.peer);
           SendControl(*b, wire::Hello{"load", "bot"});
         } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
           if (b) {

@@ -17,6 +17,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneFile.h"
+#include "platform/online/PeerTuning.h"
 
 namespace platform {
 
@@ -576,8 +577,7 @@ void RoomsClient::Pump() {
   while (m.host && enet_host_service(m.host, &ev, 0) > 0) {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT:
-        // Never drop state packets on purpose (ENet's throttle would, as round trips grow).
-        enet_peer_throttle_configure(m.peer, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+        TuneStatePeer(m.peer);
         Send(wire::Hello{m.version, nick_});
         break;
       case ENET_EVENT_TYPE_DISCONNECT:

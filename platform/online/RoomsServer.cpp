@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "platform/online/PeerTuning.h"
 #include "platform/online/StateCodec.h"
 #include "platform/online/Wire.h"
 
@@ -585,9 +586,7 @@ struct RoomsServer::Impl {
     p.name = "peer";
     e->data = &p;
     enet_peer_timeout(e, 0, uint32_t(cfg.peerTimeoutMs), uint32_t(cfg.peerTimeoutMs));
-    // ENet's throttle drops unreliable packets when round trips grow; the state stream is
-    // already small and sent at its own rate, so nothing is dropped on purpose.
-    enet_peer_throttle_configure(e, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+    TuneStatePeer(e);
     ++stats.peers;
   }
   void OnDisconnect(ENetPeer* e) {
