@@ -18,13 +18,16 @@ using engine::Vec3;
 namespace {
 
 // Centre to centre across, from a car passed to the passing line: a car's width and a metre.
-constexpr float kPassClearance = 2.9f;
+constexpr float kPassClearance = 3.2f;
 // Metres past what it went round (centre to centre) before a passing car goes back into its lane.
 constexpr float kPassedBy = 6;
 constexpr float kLongestPass = 20;  // seconds
 // Seconds ahead that a moving car is looked at where it will be: one crossing the way (in a
 // crossing's box, pulling out) is in the way before it is in the lane.
 constexpr float kCrossingLook = 1.0f;
+// How much a turn still to make onto the lane counts against the speed, as against a bend of
+// that many degrees ahead: a car out of a right-angle corner is held until it points along.
+constexpr float kTurnLeftAsBend = 1.5f;
 
 const engine::Color kPaints[] = {{0.85f, 0.85f, 0.82f, 1}, {0.15f, 0.32f, 0.65f, 1}, {0.2f, 0.2f, 0.22f, 1},
                                  {0.75f, 0.6f, 0.15f, 1},  {0.2f, 0.5f, 0.3f, 1},   {0.55f, 0.1f, 0.12f, 1}};
@@ -211,6 +214,14 @@ void TrafficCar::OnPhysicsStep() {
     // A right-angle turn at about a third of the limit, braking into it in good time.
     wanted = std::min(wanted, BendSpeed(bend, wanted, 0.68f) + std::max(0.0f, len - along - 2) * 1.0f);
   }
+  // Still turning onto this leg (out of a crossing's box into the street): no faster than the
+  // turn left to make allows, or it swings wide into what waits at the corner.
+  {
+    const Vec3 heading = Flat(forward);
+    const float h = glm::length(heading);
+    const float turning = h > 1e-3f ? glm::degrees(std::acos(std::clamp(glm::dot(heading / h, dir), -1.0f, 1.0f))) : 0.0f;
+    wanted = std::min(wanted, BendSpeed(turning * kTurnLeftAsBend, a->speedLimit, 0.68f));
+  }
   // Standing at the line itself: waiting its turn. Further back it is held by whatever is ahead.
   const bool atLine = redStop && toLine < 2;
   // Braking evenly to stand with the car's centre on the node.
@@ -219,6 +230,8 @@ void TrafficCar::OnPhysicsStep() {
   // Passing: at least a crawl past what held it, though never into what is on the passing line
   // (the gap below still rules: pushing a parked car down the street is no way round it).
   if (overtake_ > 0) wanted = std::min(std::max(wanted, std::min(a->speedLimit, 20.0f)), stopCap);
+  // Swinging out no faster than that: it is out on the passing line before it draws level.
+  if (overtake_ > 0 && std::abs(glm::dot(Flat(at - pa), laneRight) - passOffset_) > 0.7f) wanted = std::min(wanted, 12.0f);
   float gap = 0, theirs = 0;
   bool heldNow = false, queuedNow = atLine && speedKmh < 5;
   bool theirQueue = false;
