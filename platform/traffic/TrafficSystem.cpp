@@ -17,7 +17,7 @@ using engine::Vec3;
 
 namespace {
 
-// Centre to centre across, from a car passed to the passing line: a car's width and a metre.
+// Centre to centre across, from a car passed to the passing line: a car's width and more than a metre.
 constexpr float kPassClearance = 3.2f;
 // Metres past what it went round (centre to centre) before a passing car goes back into its lane.
 constexpr float kPassedBy = 6;
@@ -230,7 +230,7 @@ void TrafficCar::OnPhysicsStep() {
   // Passing: at least a crawl past what held it, though never into what is on the passing line
   // (the gap below still rules: pushing a parked car down the street is no way round it).
   if (overtake_ > 0) wanted = std::min(std::max(wanted, std::min(a->speedLimit, 20.0f)), stopCap);
-  // Swinging out no faster than that: it is out on the passing line before it draws level.
+  // Swinging out at a crawl: it is out on the passing line before it draws level.
   if (overtake_ > 0 && std::abs(glm::dot(Flat(at - pa), laneRight) - passOffset_) > 0.7f) wanted = std::min(wanted, 12.0f);
   float gap = 0, theirs = 0;
   bool heldNow = false, queuedNow = atLine && speedKmh < 5;
@@ -266,7 +266,7 @@ void TrafficCar::OnPhysicsStep() {
     held_ = 0;
     passClock_ = 0;
     passAt_ = heldAt_;
-    // The passing line keeps a car's width and a metre from it: a car standing half out of
+    // The passing line keeps a car's width and more from it: a car standing half out of
     // the lane to the left is passed further out, never brushed.
     passOffset_ = std::min(-3.5f, glm::dot(Flat(heldAt_ - pa), laneRight) - kPassClearance);
   }
