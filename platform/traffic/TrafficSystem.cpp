@@ -470,7 +470,9 @@ bool TrafficSystem::ObstacleAhead(const TrafficCar& car, float range, float& gap
       const float along = glm::dot(Flat(at - pa), dir);
       across = glm::dot(Flat(at - pa), side);
       legs[legCount++] = {pa, dir, side, len, -along};
-      lo = glm::min(lo, pb), hi = glm::max(hi, pb);
+      // The cells looked at reach as far along the lane as the range does, no further.
+      const Vec3 reach = pa + dir * std::clamp(along + range, 0.0f, len);
+      lo = glm::min(lo, reach), hi = glm::max(hi, reach);
       TrafficNode* c = nullptr;
       int ways = 0;
       for (auto& r : b->next)
