@@ -37,7 +37,7 @@ double NowMs() { return std::chrono::duration<double, std::milli>(Clock::now().t
 constexpr int kViewBlock = 1000;  // a player numbered n owns the views n*1000+1 .. n*1000+999
 constexpr int kMaxAcks = 64;
 constexpr double kPassMs = 2.0;         // the shortest pass
-constexpr double kIdleServiceMs = 20.0;  // a quiet listener is still serviced this often
+constexpr double kIdleServiceMs = 50.0;  // a quiet listener is still serviced this often
 // With states raw, a listener's ENet traffic is control messages, pings and their
 // acknowledgements. Each service walks all of its peers (about 0.1 us each), so a host is
 // serviced at most every peers/kPeersPerMs ms, 10 ms at most: the walks stay a few percent of a
@@ -177,6 +177,7 @@ struct RoomsServer::Impl {
   state::Frame scratch;
   std::vector<pollfd> pollFds;
   std::vector<double> hostServiced;  // when each listener was last serviced
+  size_t nextHost = 0;               // the busy listener whose turn it is
   double lastPass = 0;
   // The cluster's listener: the joins it decides wait here by ticket until it answers.
   Listener* listener = nullptr;
@@ -867,14 +868,20 @@ void RoomsServer::Poll(int waitMs) {
   m.lastPass = now;
   for (size_t i = 0; i < m.stateFds.size(); ++i) m.ReadStates(i);
   ENetEvent ev;
-  for (size_t i = 0; i < listeners; ++i) {
+  // One busy host's walk a pass at most, taken in turn, so that two walks never add up in one
+  // pass's latency.
+  bool walked = false;
+  for (size_t k = 0; k < listeners; ++k) {
+    const size_t i = (m.nextHost + k) % listeners;
     ENetHost* h = m.hosts[i];
     const double idle = now - m.hostServiced[i];
-    if (idle < std::min(kEnetServiceMs, double(h->connectedPeers) / kPeersPerMs)) continue;
-    pollfd one{int(h->socket), POLLIN, 0};
-    bool ready = poll(&one, 1, 0) > 0;
+    const double interval = std::min(kEnetServiceMs, double(h->connectedPeers) / kPeersPerMs);
+    if (idle < interval || (walked && interval >= 1)) continue;
+    const bool ready = fds[i].revents & POLLIN;
     if (!ready && idle < kIdleServiceMs) continue;
     m.hostServiced[i] = now;
+    if (interval >= 1) walked = true, m.nextHost = i + 1;
+    pollfd one{int(h->socket), POLLIN, 0};
     for (int round = 0; round < 16; ++round) {
       int got = enet_host_service(h, &ev, 0);
       if (got <= 0) break;
