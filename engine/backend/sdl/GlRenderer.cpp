@@ -139,6 +139,10 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
+// On a software rasteriser, what is sent goes to its threads in parts of about this many
+// triangles (measured on the city: 2000 to 8000 do about as well; a part costs a wake-up).
+constexpr size_t kHandOverTriangles = 4000;
+
 // A world program: kSceneFragment with or without its texture and fog.
 GLuint LinkScene(const char* vs, bool textured, bool fog) {
   static const char* kPrefixes[2][2] = {{"#version 330 core\n", "#version 330 core\n#define FOG\n"},
@@ -173,6 +177,7 @@ GlRenderer::GlRenderer() {
   glGenVertexArrays(1, &upscaleVao_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glGetIntegerv(GL_SAMPLES, &windowSamples_);
+  if (SoftwareRasteriser()) handOverEvery_ = kHandOverTriangles;
   if (windowSamples_ > 0) glEnable(GL_MULTISAMPLE);
   flatProgram_ = LinkProgram(kFlatVertex, kFlatFragment);
   defaultMaterial_ = std::make_shared<Material>("Default-Material", Color(0.8f, 0.8f, 0.8f, 1));
@@ -388,6 +393,15 @@ GLuint GlRenderer::TextureHandle(const std::shared_ptr<Texture>& tex) {
     tex->glVersion = tex->version();
   }
   return g.handle;
+}
+
+void GlRenderer::Sent(size_t triangles) {
+  stats_.triangles += triangles;
+  if (!handOverEvery_) return;
+  sinceHandOver_ += triangles;
+  if (sinceHandOver_ < handOverEvery_) return;
+  glFlush();
+  sinceHandOver_ = 0;
 }
 
 void GlRenderer::Sweep() {
@@ -609,7 +623,7 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
       glDrawElements(GL_TRIANGLES, GLsizei(d.range.indexCount), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(size_t(d.range.firstIndex) * sizeof(uint32_t)));
       ++stats_.drawCalls;
-      stats_.triangles += d.range.indexCount / 3;
+      Sent(d.range.indexCount / 3);
     }
   }
 
@@ -636,7 +650,7 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(it.range.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(size_t(it.range.firstIndex) * sizeof(uint32_t)), GLsizei(count));
     ++stats_.drawCalls;
-    stats_.triangles += it.range.indexCount / 3 * count;
+    Sent(it.range.indexCount / 3 * count);
   };
   for (size_t i = 0; i < merged_.size(); ++i) draw(merged_[i], i, 1);
   for (size_t i = 0; i < opaque_.size();) {
@@ -664,6 +678,9 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   DrawParticles(scene, viewProj, right, up);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
+  // The rest of the view goes to the rasteriser's threads while the UI is sent.
+  if (handOverEvery_) glFlush();
+  sinceHandOver_ = 0;
 }
 
 void GlRenderer::DrawShadows(Scene& scene, const Mat4& viewProj, const Vec3& eye, float range) {
