@@ -447,6 +447,8 @@ constexpr float kOccluderRange = 200.0f;
 constexpr int kOccluderChunks = 24;
 // Blob shadows farther than this from the eye are not drawn (metres).
 constexpr float kShadowRange = 120.0f;
+// Versions of an instanced mesh looked at (the finest and its coarser ones).
+constexpr size_t kMaxLevels = 4;
 // The same for a box: its bounding sphere's diameter at its nearest depth.
 float ProjectedPixels(const Camera& cam, const Mat4& view, const Bounds& box, int screenHeight) {
   const float diameter = glm::length(box.size());
@@ -546,20 +548,35 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
         add(merged_, Item{Upload(b.merged), b.merged->subMesh(0), tex, false, (view * Vec4(b.bounds.center(), 1)).z, inst}, c.a);
         continue;
       }
-      std::shared_ptr<const Mesh> mesh = b.mesh;
-      SubMesh range = b.subMesh;
-      // Every pose is at least this far: the coarser versions stand for all of them.
-      for (const float pixels = PixelsAt(*cam, b.largest, in.distance, height);
-           mesh->coarse && pixels < mesh->coarseBelowPixels && mesh->coarse->subMeshCount() == mesh->subMeshCount();) {
+      // The chain of versions, finest first: each pose takes the coarsest its own distance allows
+      // (a chunk's trees go from 480 triangles near the eye to 48 at its far side).
+      struct Level {
+        std::shared_ptr<const Mesh> mesh;
+        SubMesh range;
+        GpuMesh* gpu = nullptr;
+      };
+      Level levels[kMaxLevels];
+      size_t count = 0;
+      levels[count++] = {b.mesh, b.subMesh};
+      while (count < kMaxLevels) {
+        const Level& last = levels[count - 1];
+        const auto& coarse = last.mesh->coarse;
+        if (!coarse || coarse->subMeshCount() != last.mesh->subMeshCount()) break;
         size_t slot = 0;
-        while (slot + 1 < mesh->subMeshCount() && mesh->subMesh(slot).firstIndex != range.firstIndex) ++slot;
-        mesh = mesh->coarse;
-        range = mesh->subMesh(slot);
+        while (slot + 1 < last.mesh->subMeshCount() && last.mesh->subMesh(slot).firstIndex != last.range.firstIndex) ++slot;
+        levels[count++] = {coarse, coarse->subMesh(slot)};
       }
-      GpuMesh* g = Upload(mesh);
+      const float radius = b.largest * 0.5f;
       for (const Mat4& pose : b.poses) {
+        const Vec3 at(pose[3]);
+        if (occlude && in.distance <= kOccluderRange && occlusion_.Hidden(Bounds{at - Vec3(radius), at + Vec3(radius)})) continue;
+        const float pixels = PixelsAt(*cam, b.largest, std::max(in.distance, glm::length(at - eye) - radius), height);
+        size_t k = 0;
+        while (k + 1 < count && pixels < levels[k].mesh->coarseBelowPixels) ++k;
+        Level& level = levels[k];
+        if (!level.gpu) level.gpu = Upload(level.mesh);
         Instance inst{pose, glm::transpose(glm::inverse(glm::mat3(pose))), {c.r, c.g, c.b, c.a}};
-        add(opaque_, Item{g, range, tex, b.mirrored, (view * pose[3]).z, inst}, c.a);
+        add(opaque_, Item{level.gpu, level.range, tex, b.mirrored, (view * pose[3]).z, inst}, c.a);
       }
     }
   }
