@@ -53,6 +53,7 @@ std::shared_ptr<Mesh> MakeBox() {
   m->name = "box";
   for (Vec3 n : {Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 1, 0), Vec3(0, -1, 0), Vec3(0, 0, 1), Vec3(0, 0, -1)})
     BoxFace(*m, n);
+  m->solidBox = true;
   return m;
 }
 

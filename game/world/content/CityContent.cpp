@@ -14,6 +14,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "platform/navigator/CityLayout.h"
 #include "platform/traffic/TrafficSystem.h"
@@ -232,19 +233,68 @@ class Builder {
   void Building(const CityBuilding& b) {
     Object* o = Piece("Building", houses_, {b.x, b.h * 0.5f, b.z}, {b.w, b.h, b.d}, Paint(ColorName(b.color), b.color));
     o->AddComponent<engine::BoxCollider>();
-    const Color dark{b.color.r * 0.55f, b.color.g * 0.55f, b.color.b * 0.58f, 1};
-    Piece("Roof", houses_, {b.x, b.h + 0.3f, b.z}, {b.w + 0.4f, 0.6f, b.d + 0.4f}, Paint(ColorName(dark), dark));
-    // Rows of windows as glass bands around the building, a ground-floor shop front below.
+    // Rows of windows as glass bands around the building, a ground-floor shop front below: stripes
+    // of its walls, so that no pixel of a wall is drawn under them.
     const Mat glass = Paint("Window", {0.32f, 0.42f, 0.52f, 1});
     const Mat shop = Paint("Shop Front", {0.18f, 0.2f, 0.24f, 1});
-    Piece("Shop Front", houses_, {b.x, 1.6f, b.z}, {b.w + 0.12f, 2.6f, b.d + 0.12f}, shop);
     const int floors = std::min(6, int((b.h - 4) / 4.5f));
     const float step = floors > 0 ? (b.h - 5) / float(floors) : 0;
-    for (int f = 0; f < floors; ++f)
-      Piece("Windows", houses_, {b.x, 5 + step * (float(f) + 0.5f), b.z}, {b.w + 0.1f, std::min(1.6f, step * 0.5f), b.d + 0.1f}, glass);
+    std::vector<Stripe> stripes = {{0.3f, kWall}, {2.9f, kShop}};
+    for (int f = 0; f < floors; ++f) {
+      const float centre = 5 + step * (float(f) + 0.5f), half = std::min(1.6f, step * 0.5f) * 0.5f;
+      stripes.push_back({centre - half, kWall});
+      stripes.push_back({centre + half, kGlass});
+    }
+    stripes.push_back({b.h, kWall});
+    auto* walls = o->GetComponent<engine::MeshRenderer>();
+    walls->SetMesh(Facade(stripes, b.h));
+    walls->sharedMaterials = {walls->sharedMaterials.front(), glass, shop};
+    const Color dark{b.color.r * 0.55f, b.color.g * 0.55f, b.color.b * 0.58f, 1};
+    Piece("Roof", houses_, {b.x, b.h + 0.3f, b.z}, {b.w + 0.4f, 0.6f, b.d + 0.4f}, Paint(ColorName(dark), dark));
     if (b.h > 40)
       Piece("Roof Unit", houses_, {b.x + b.w * 0.15f, b.h + 1.6f, b.z - b.d * 0.1f}, {b.w * 0.3f, 2.0f, b.d * 0.3f},
             Paint("Roof Unit", {0.6f, 0.6f, 0.62f, 1}));
+  }
+
+  // A building's walls from the ground up, as bands of its materials (wall, glass, shop front).
+  enum Slot : uint32_t { kWall, kGlass, kShop, kSlots };
+  struct Stripe {
+    float top;  // metres above the ground
+    Slot slot;
+  };
+  // The four walls of the unit box (no roof, no floor: the roof piece covers the one, the ground
+  // the other) in stripes; a row of vertices is shared by the stripes above and below it, so a
+  // building of six floors keeps to the 128 vertices that merge into its chunk's batch.
+  static std::shared_ptr<engine::Mesh> Facade(const std::vector<Stripe>& stripes, float height) {
+    auto m = std::make_shared<engine::Mesh>();
+    m->name = "facade";
+    std::vector<uint32_t> bySlot[kSlots];
+    for (Vec3 n : {Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, -1)}) {
+      const Vec3 along = glm::cross(n, engine::kUp) * 0.5f, centre = n * 0.5f - Vec3(0, 0.5f, 0);
+      auto row = [&](float y) {
+        const Vec3 up(0, std::clamp(y / height, 0.0f, 1.0f), 0);
+        const auto first = uint32_t(m->vertices.size());
+        m->vertices.push_back({centre - along + up, n, {0, up.y}});
+        m->vertices.push_back({centre + along + up, n, {1, up.y}});
+        return first;
+      };
+      uint32_t below = row(0);
+      float bottom = 0;
+      for (const Stripe& s : stripes) {
+        if (s.top <= bottom) continue;
+        const uint32_t above = row(s.top);
+        // cross(b - a, c - a) along n: bottom left, top left, top right; then bottom right.
+        bySlot[s.slot].insert(bySlot[s.slot].end(), {below, above, above + 1, below, above + 1, below + 1});
+        below = above, bottom = s.top;
+      }
+    }
+    for (const auto& indices : bySlot) {
+      m->subMeshes.push_back({uint32_t(m->indices.size()), uint32_t(indices.size())});
+      m->indices.insert(m->indices.end(), indices.begin(), indices.end());
+    }
+    m->solidBox = true;
+    m->MarkChanged();
+    return m;
   }
 
   static std::string ColorName(const Color& c) {
