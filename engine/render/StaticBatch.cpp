@@ -82,8 +82,16 @@ std::vector<StaticBatch> BuildStaticBatches(const std::vector<MeshRenderer*>& re
     const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
     const float middle = MiddleSize(*mesh, model), detail = DetailClass(middle);
     const bool vast = std::max(box.size().x, box.size().z) > kVastSize;
-    // Thin things (posts, trunks, bins) show no facets: their coarse version is merged instead.
-    if (middle <= kThinCoarse && mesh->coarse && mesh->coarse->subMeshCount() == mesh->subMeshCount()) mesh = mesh->coarse;
+    // Thin things (posts, trunks, bins) show no facets: their coarse version is merged instead
+    // (coarser still where that one is too big to merge).
+    auto stepDown = [&] {
+      if (!mesh->coarse || mesh->coarse->subMeshCount() != mesh->subMeshCount()) return false;
+      mesh = mesh->coarse;
+      return true;
+    };
+    if (middle <= kThinCoarse && stepDown())
+      while (mesh->vertices.size() > kMergeVertexLimit && stepDown()) {
+      }
     const size_t slots = std::max<size_t>(1, std::min(mesh->subMeshCount(), r->sharedMaterials.size()));
     for (size_t i = 0; i < slots; ++i) {
       std::shared_ptr<Material> mat = r->sharedMaterials.empty() ? nullptr : r->DrawMaterial(i);
