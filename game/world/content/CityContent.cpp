@@ -87,6 +87,13 @@ class Builder {
     return o;
   }
 
+  // Paint on a road: only the top of a box this thin is ever seen, so it is that face alone (the
+  // sides would be triangles a pixel thin or less, which cost the rasteriser all the same).
+  Object* Mark(const char* name, Vec3 at, Vec3 size, const Mat& m, float yaw = 0) {
+    const float plane = 10;  // the "plane" primitive's side
+    return Piece(name, marks_, at + Vec3(0, size.y * 0.5f, 0), {size.x / plane, 1, size.z / plane}, m, yaw, "plane");
+  }
+
   void Ground() {
     float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
     for (const CityLayout::Node& n : l_.nodes) {
@@ -138,7 +145,7 @@ class Builder {
       const Vec3 from = a + dir * s0;
       auto along = [&](float off, float t0, float t1, const Mat& m, float w) {
         Vec3 mid = from + dir * ((t0 + t1) * 0.5f) + right * off + Vec3(0, 0.023f, 0);
-        Piece("Line", marks_, mid, {w, 0.01f, t1 - t0}, m, yaw);
+        Mark("Line", mid, {w, 0.01f, t1 - t0}, m, yaw);
       };
       if (r.kind == "street") {
         for (float t = 0; t + 3 <= markLen; t += 9) along(0, t, t + 3, white, 0.15f);
@@ -222,10 +229,9 @@ class Builder {
       const float yaw = Yaw(dir), half = r.width * 0.5f;
       // Stripes across the arm, 0.6 m wide with 0.6 m gaps, 3 m long in the direction of travel.
       for (float x = -half + 0.8f; x <= half - 0.8f; x += 1.2f)
-        Piece("Zebra", marks_, c + dir * (back + 2.0f) + right * x + Vec3(0, 0.024f, 0), {0.6f, 0.01f, 3.0f}, white, yaw);
+        Mark("Zebra", c + dir * (back + 2.0f) + right * x + Vec3(0, 0.024f, 0), {0.6f, 0.01f, 3.0f}, white, yaw);
       // The stop line on the incoming half.
-      Piece("Stop Line", marks_, c + dir * (back + 4.2f) - right * (half * 0.5f) + Vec3(0, 0.024f, 0), {half - 0.4f, 0.01f, 0.4f}, white,
-            yaw);
+      Mark("Stop Line", c + dir * (back + 4.2f) - right * (half * 0.5f) + Vec3(0, 0.024f, 0), {half - 0.4f, 0.01f, 0.4f}, white, yaw);
     }
     if (city) Piece("Crossing", roads_, c + Vec3(0, 0.015f, 0), {back * 2, 0.02f, back * 2}, square);
   }
@@ -325,7 +331,7 @@ class Builder {
     Piece("Lot", roads_, {a.x, 0.012f, a.z}, {a.size, 0.02f, a.size}, Paint("Lot Asphalt", {0.33f, 0.33f, 0.35f, 1}));
     const Mat white = Paint("Road Line", {0.92f, 0.92f, 0.88f, 1});
     for (float x = -a.size * 0.4f; x <= a.size * 0.4f; x += 3.2f)
-      Piece("Bay Line", marks_, {a.x + x, 0.025f, a.z + a.size * 0.38f}, {0.12f, 0.01f, 5}, white);
+      Mark("Bay Line", {a.x + x, 0.025f, a.z + a.size * 0.38f}, {0.12f, 0.01f, 5}, white);
   }
 
   // Traffic lanes: on each road, the outer lane of each direction runs from the end of one
