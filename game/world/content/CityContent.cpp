@@ -87,12 +87,14 @@ class Builder {
     return o;
   }
 
-  // Paint on a road: only the top of a box this thin is ever seen, so it is that face alone (the
-  // sides would be triangles a pixel thin or less, which cost the rasteriser all the same).
-  Object* Mark(const char* name, Vec3 at, Vec3 size, const Mat& m, float yaw = 0) {
+  // A slab a few centimetres thin on the ground (a road, a marking, a lawn): only its top is ever
+  // seen, so it is that face alone; the sides would be triangles a pixel thin or less, which
+  // cost the rasteriser all the same.
+  Object* Flat(const char* name, Object* parent, Vec3 at, Vec3 size, const Mat& m, float yaw = 0) {
     const float plane = 10;  // the "plane" primitive's side
-    return Piece(name, marks_, at + Vec3(0, size.y * 0.5f, 0), {size.x / plane, 1, size.z / plane}, m, yaw, "plane");
+    return Piece(name, parent, at + Vec3(0, size.y * 0.5f, 0), {size.x / plane, 1, size.z / plane}, m, yaw, "plane");
   }
+  Object* Mark(const char* name, Vec3 at, Vec3 size, const Mat& m, float yaw = 0) { return Flat(name, marks_, at, size, m, yaw); }
 
   void Ground() {
     float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
@@ -135,7 +137,7 @@ class Builder {
     const float yaw = Yaw(dir), half = r.width * 0.5f;
     const bool highway = r.kind == "highway";
     const Mat asphalt = Paint(highway ? "Highway Asphalt" : "Asphalt", highway ? Color{0.2f, 0.2f, 0.22f, 1} : Color{0.25f, 0.25f, 0.27f, 1});
-    Piece("Road", roads_, (a + b) * 0.5f + Vec3(0, 0.01f, 0), {r.width, 0.02f, len + (highway ? r.width * 0.3f : 0.0f)}, asphalt, yaw);
+    Flat("Road", roads_, (a + b) * 0.5f + Vec3(0, 0.01f, 0), {r.width, 0.02f, len + (highway ? r.width * 0.3f : 0.0f)}, asphalt, yaw);
 
     const float s0 = Setback(r.from) + 3, s1 = Setback(r.to) + 3;  // markings stop before crossings
     const float markLen = len - s0 - s1;
@@ -233,7 +235,7 @@ class Builder {
       // The stop line on the incoming half.
       Mark("Stop Line", c + dir * (back + 4.2f) - right * (half * 0.5f) + Vec3(0, 0.024f, 0), {half - 0.4f, 0.01f, 0.4f}, white, yaw);
     }
-    if (city) Piece("Crossing", roads_, c + Vec3(0, 0.015f, 0), {back * 2, 0.02f, back * 2}, square);
+    if (city) Flat("Crossing", roads_, c + Vec3(0, 0.015f, 0), {back * 2, 0.02f, back * 2}, square);
   }
 
   void Building(const CityBuilding& b) {
@@ -309,10 +311,10 @@ class Builder {
   }
 
   void Park(const CityArea& p) {
-    Piece("Park Lawn", green_, {p.x, 0.02f, p.z}, {p.size, 0.04f, p.size}, Paint("Lawn", {0.3f, 0.56f, 0.26f, 1}));
+    Flat("Park Lawn", green_, {p.x, 0.02f, p.z}, {p.size, 0.04f, p.size}, Paint("Lawn", {0.3f, 0.56f, 0.26f, 1}));
     const Mat path = Paint("Park Path", {0.76f, 0.7f, 0.56f, 1});
-    Piece("Park Path", green_, {p.x, 0.05f, p.z}, {3, 0.02f, p.size}, path);
-    Piece("Park Path", green_, {p.x, 0.05f, p.z}, {p.size, 0.02f, 3}, path);
+    Flat("Park Path", green_, {p.x, 0.05f, p.z}, {3, 0.02f, p.size}, path);
+    Flat("Park Path", green_, {p.x, 0.05f, p.z}, {p.size, 0.02f, 3}, path);
     const Mat trunk = Paint("Trunk", {0.36f, 0.25f, 0.16f, 1});
     const Mat leaves = Paint("Park Leaves", {0.2f, 0.45f, 0.2f, 1});
     std::uniform_real_distribution<float> u(-0.45f, 0.45f), s(0, 1);
@@ -328,7 +330,7 @@ class Builder {
   }
 
   void Lot(const CityArea& a) {
-    Piece("Lot", roads_, {a.x, 0.012f, a.z}, {a.size, 0.02f, a.size}, Paint("Lot Asphalt", {0.33f, 0.33f, 0.35f, 1}));
+    Flat("Lot", roads_, {a.x, 0.012f, a.z}, {a.size, 0.02f, a.size}, Paint("Lot Asphalt", {0.33f, 0.33f, 0.35f, 1}));
     const Mat white = Paint("Road Line", {0.92f, 0.92f, 0.88f, 1});
     for (float x = -a.size * 0.4f; x <= a.size * 0.4f; x += 3.2f)
       Mark("Bay Line", {a.x + x, 0.025f, a.z + a.size * 0.38f}, {0.12f, 0.01f, 5}, white);
