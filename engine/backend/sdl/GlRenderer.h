@@ -71,6 +71,7 @@ class GlRenderer {
     bool mirrored;
     float depth;
     Instance inst;
+    bool vast;  // hundreds of metres wide: fog worked out per pixel
   };
 
   void DrawScene(Scene& scene, int width, int height);
@@ -98,8 +99,10 @@ class GlRenderer {
     GLint viewProj = -1, lightDir = -1, lightColor = -1, ambient = -1, tex = -1, eye = -1, fog = -1, fogColor = -1,
           palette = -1;
   };
-  LitProgram lit_[2][2];    // [textured][fog]: instanced
-  LitProgram palette_[2];   // [fog]: merged static batches with a palette
+  // Kinds of fog: none (no draw distance), worked out per vertex, per pixel (for what is vast).
+  enum Fog { kNoFog, kVertexFog, kExactFog, kFogKinds };
+  LitProgram lit_[2][kFogKinds];  // [textured][fog]: instanced
+  LitProgram palette_[kFogKinds]; // [fog]: merged static batches with a palette
   struct PaletteDraw {
     GpuMesh* mesh;
     SubMesh range;
