@@ -8,7 +8,7 @@
 //
 // online.rooms_per_core: six-player rooms whose bots each stream a driving car at 20 Hz, relayed
 // by the real server (RoomsServer on one thread, so one core at most) on 127.0.0.1; the figure is
-// the most rooms of a ramp (50 up to 1500) that held p99 relay latency under 5 ms, less than 2%
+// the most rooms of a ramp (50 up to 1500, in steps of 100 near the goal) that held p99 relay latency under 5 ms, less than 2%
 // of states lost and the server's thread under 95% of its core over the measured window. Relay
 // latency is from the sender's stamp to the receiver reading it: both bots' hosts and the
 // server's pass are in it. The bots run on other threads (up to 8, one core left for the
@@ -102,9 +102,9 @@ void RoomsPerCore(benchmark::State& st) {
   double bestP99 = 0, bestCpu = 0;
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : st) {
-    for (int rooms : {50, 100, 200, 300, 400, 500, 600, 800, 1000, 1250, 1500}) {
-      // A minute at most, whatever the machine.
-      if (std::chrono::steady_clock::now() - began > std::chrono::seconds(50)) break;
+    for (int rooms : {50, 100, 200, 400, 600, 800, 900, 1000, 1100, 1250, 1500}) {
+      // A minute and a half at most, whatever the machine.
+      if (std::chrono::steady_clock::now() - began > std::chrono::seconds(80)) break;
       RoomsServerConfig sc;
       sc.port = 0;
       sc.listeners = (rooms * 6 + 3999) / 4000;

@@ -67,6 +67,8 @@ bool LoadConfig(const std::string& path, platform::RoomsServerConfig& c, std::st
         c.bufferedCallLimit = num(v, key, 0, 100000);
       else if (key == "objectsPerPlayer")
         c.objectsPerPlayer = num(v, key, 1, 999);
+      else if (key == "statePort")
+        c.statePort = num(v, key, -1, 65535);
       else
         throw std::runtime_error("unknown key '" + key + "'");
     }
@@ -85,11 +87,15 @@ int main(int argc, char** argv) {
   app.add_option("--config", config, "A JSON file of settings (flags given too win)")->check(CLI::ExistingFile);
   platform::RoomsServerConfig c;
   std::string address;
-  int port = -1, listeners = 0, peers = 0, rooms = 0, roomPlayers = 0, timeout = 0, malformed = -1;
+  int port = -1, listeners = 0, peers = 0, rooms = 0, roomPlayers = 0, timeout = 0, malformed = -1, statePort = -2;
   app.add_option("--address", address, "The address to listen on (default 127.0.0.1)");
   app.add_option("--port", port, "The UDP port (default 5055; 0 picks a free one)")->check(CLI::Range(0, 65535));
   app.add_option("--listeners", listeners, "Listen on this many consecutive ports (4095 peers each)")->check(CLI::Range(1, 16));
   app.add_option("--peers", peers, "Peers a listener takes")->check(CLI::Range(1, 4095));
+  app.add_option("--state-port", statePort,
+                 "The UDP port of the first listener's raw car states, the next ones for the others (default 0: free ports, "
+                 "named to clients; -1: states on the connections alone)")
+      ->check(CLI::Range(-1, 65535));
   app.add_option("--rooms", rooms, "Rooms the server holds")->check(CLI::Range(1, 100000));
   app.add_option("--room-players", roomPlayers, "Largest room, and the size of a room that asks for 0")->check(CLI::Range(1, 64));
   app.add_option("--peer-timeout-ms", timeout, "A silent client is dropped after this")->check(CLI::Range(1000, 600000));
@@ -125,6 +131,7 @@ int main(int argc, char** argv) {
   if (roomPlayers) c.maxPlayersPerRoom = roomPlayers;
   if (timeout) c.peerTimeoutMs = timeout;
   if (malformed >= 0) c.malformedLimit = malformed;
+  if (statePort >= -1) c.statePort = statePort;
 
   std::signal(SIGTERM, OnSignal);
   std::signal(SIGINT, OnSignal);

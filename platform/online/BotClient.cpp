@@ -6,6 +6,9 @@
 #include <map>
 #include <mutex>
 
+#include "platform/online/PeerTuning.h"
+#include "platform/online/StatePath.h"
+
 namespace platform {
 
 struct BotClient::Impl {
@@ -37,6 +40,8 @@ BotClient::~BotClient() { Disconnect(); }
 
 bool BotClient::connected() const { return impl_->up; }
 int BotClient::socket() const { return impl_->host ? int(impl_->host->socket) : -1; }
+uint16_t BotClient::serverIndex() const { return impl_->peer ? impl_->peer->outgoingPeerID : 0; }
+uint32_t BotClient::connectId() const { return impl_->peer ? impl_->peer->connectID : 0; }
 
 int32_t BotClient::self() const {
   int32_t n = 0;
@@ -52,13 +57,14 @@ bool BotClient::Connect(const std::string& host, uint16_t port, const std::strin
   m.host = enet_host_create(nullptr, 1, wire::kChannels, 0, 0);
   if (!m.host) return false;
   m.host->maximumPacketSize = 64 * 1024;
+  statepath::InterceptStates(m.host);
   ENetAddress a{};
   enet_address_set_host(&a, host.c_str());
   a.port = port;
   m.peer = enet_host_connect(m.host, &a, wire::kChannels, 0);
   if (!m.peer) return false;
   if (!WaitFor([&] { return m.up; }, timeoutMs)) return false;
-  enet_peer_throttle_configure(m.peer, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+  TuneStatePeer(m.peer);
   Send(wire::Hello{version, name});
   return WaitFor([&] { return Count<wire::Welcome>() > 0; }, timeoutMs);
 }
@@ -104,8 +110,7 @@ void BotClient::SendStates(const std::vector<std::pair<int32_t, state::Frame>>& 
     stateBytesSent += state::WriteEntry(w, uint64_t(view), m.sent[view], f);
     ++statesSent;
   }
-  ENetPacket* pk = enet_packet_create(m.buf, w.n, 0);
-  if (enet_peer_send(m.peer, wire::kStateChannel, pk) != 0) enet_packet_destroy(pk);
+  statepath::Send(m.peer, rawStates ? statePort : 0, m.buf, w.n);
   enet_host_flush(m.host);
 }
 
@@ -121,6 +126,7 @@ void BotClient::Poll(int waitMs) {
     if (ev.type != ENET_EVENT_TYPE_RECEIVE) continue;
     if (ev.channelID == wire::kControlChannel) {
       auto msg = wire::DecodeServer(std::string_view(reinterpret_cast<const char*>(ev.packet->data), ev.packet->dataLength), nullptr);
+      if (msg && std::holds_alternative<wire::Welcome>(*msg)) statePort = std::get<wire::Welcome>(*msg).statePort;
       if (msg) messages.push_back(std::move(*msg));
     } else {
       ++stateDatagramsReceived;

@@ -53,8 +53,15 @@ class BotClient {
   // Called with every state frame received (view, frame).
   std::function<void(int32_t, const state::Frame&)> onState;
   uint64_t statesReceived = 0, stateBytesSent = 0, statesSent = 0, stateDatagramsReceived = 0;
+  // States go raw to the server's state port when it has one (false: on the connection, as a
+  // client that knows no state port does).
+  bool rawStates = true;
+  uint16_t statePort = 0;  // the server's, from its welcome
   int32_t self() const;  // player number in the room, 0 outside
   int socket() const;     // the UDP socket, for waiting on many bots at once
+  // The connection as its raw state header names it: the bot's index at the server, its id.
+  uint16_t serverIndex() const;
+  uint32_t connectId() const;
 
  private:
   struct Impl;

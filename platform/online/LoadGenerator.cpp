@@ -1,6 +1,5 @@
 #include "platform/online/LoadGenerator.h"
 
-#include <poll.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -16,8 +15,10 @@
 
 #include <mutex>
 #include <string_view>
+#include "platform/online/PeerTuning.h"
 #include "platform/online/ServerThread.h"
 #include "platform/online/StateCodec.h"
+#include "platform/online/StatePath.h"
 #include "platform/online/Wire.h"
 
 namespace platform {
@@ -27,6 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kBinUs = 20;       // latency histogram: 20 us bins
 constexpr int kBins = 50000;     // up to a second
+constexpr int64_t kLookUs = 500;  // a streaming bot thread's longest sleep
 
 double ThreadCpuSeconds() {
   timespec ts{};
@@ -61,6 +63,7 @@ struct Bot {
   int room = 0, seat = 0;
   enum { Connecting, Hello, Joining, InRoom } phase = Connecting;
   int32_t number = 0, view = 0;
+  uint16_t statePort = 0;
   int64_t nextUs = 0, retryUs = 0;
   state::SendStream out;
   struct In {
@@ -113,6 +116,7 @@ struct BotThread {
       ENetHost* h = enet_host_create(nullptr, std::max<size_t>(1, mine[size_t(l)]), wire::kChannels, 0, 0);
       if (!h) return false;
       h->maximumPacketSize = 64 * 1024;
+      statepath::InterceptStates(h);
       enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, 4 * 1024 * 1024);
       hosts.push_back(h);
     }
@@ -147,8 +151,9 @@ struct BotThread {
   void OnControl(Bot& b, std::string_view bytes, int64_t now) {
     auto m = wire::DecodeServer(bytes, nullptr);
     if (!m) return;
-    if (std::holds_alternative<wire::Welcome>(*m)) {
+    if (auto* w = std::get_if<wire::Welcome>(&*m)) {
       b.phase = Bot::Joining;
+      b.statePort = w->statePort;
       wire::Properties key{{"load", engine::Value(b.room)}};
       if (b.seat == 0) {
         wire::RoomOptions o;
@@ -201,7 +206,9 @@ struct BotThread {
 
   void SendState(Bot& b, int64_t now, bool measuring) {
     state::Frame f;
-    f.Add(int32_t(now));
+    // Stamped as it leaves, and timed as it is read (below): a turn of a thread's bots takes a
+    // while, and latency is from one bot's send to another's reading.
+    f.Add(int32_t(NowUs(start)));
     AddDrivingCar(f, double(now) / 1e6, b.seat);
     state::Writer w{buf, sizeof buf};
     w.Byte(state::kFromClient);
@@ -211,7 +218,7 @@ struct BotThread {
     w.Byte(1);
     size_t n = state::WriteEntry(w, uint64_t(b.view), b.out, f);
     if (measuring) ++sent, bytes += n;
-    Send(b.peer, wire::kStateChannel, buf, w.n, false);
+    statepath::Send(b.peer, b.statePort, buf, w.n);
   }
 
   // Serves every host once: what arrived, joins that are due, states that are due.
@@ -222,14 +229,14 @@ struct BotThread {
         Bot* b = ev.peer ? static_cast<Bot*>(ev.peer->data) : nullptr;
         if (ev.type == ENET_EVENT_TYPE_CONNECT && b) {
           b->phase = Bot::Hello;
-          enet_peer_throttle_configure(ev.peer, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+          TuneStatePeer(ev.peer);
           SendControl(*b, wire::Hello{"load", "bot"});
         } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
           if (b) {
             if (ev.channelID == wire::kControlChannel)
               OnControl(*b, std::string_view(reinterpret_cast<const char*>(ev.packet->data), ev.packet->dataLength), now);
             else
-              OnStates(*b, ev.packet->data, ev.packet->dataLength, now, measuring);
+              OnStates(*b, ev.packet->data, ev.packet->dataLength, NowUs(start), measuring);
           }
           enet_packet_destroy(ev.packet);
         }
@@ -297,19 +304,20 @@ LoadResult RunLoad(const LoadConfig& c) {
       // A room's players send on one tick, rooms spread over the period: each receiver then
       // gets a tick's states of its room in one datagram.
       for (auto& b : w.bots) b->nextUs = go + int64_t((uint32_t(b->room) * 2654435761u) % uint32_t(period));
-      std::vector<pollfd> fds;
-      for (auto* h : w.hosts) fds.push_back({int(h->socket), POLLIN, 0});
       for (int64_t now = NowUs(start); now < end; now = NowUs(start)) {
         w.Turn(now, true, now >= warm);
 
         int64_t soonest = end;
         for (auto& b : w.bots) soonest = std::min(soonest, b->nextUs);
-        // Sleep until the next send is due or a datagram comes: a spinning bot would take the
-        // core the server or another bot thread needs.
-        int64_t waitUs = std::min<int64_t>(soonest - NowUs(start), 2000);
+        // Sleep until the next send is due, looking at the sockets at least every kLookUs: a
+        // spinning bot would take the core the server or another bot thread needs, and a bot
+        // asleep on its sockets would have every datagram to it wake its core from the
+        // server's, a cost (a wake-up of another processor per datagram) that a server pays
+        // only on loopback; its clients are elsewhere. Latency counts the wait.
+        int64_t waitUs = std::min<int64_t>(soonest - NowUs(start), kLookUs);
         if (waitUs > 20) {
           timespec ts{0, long(waitUs) * 1000};
-          ppoll(fds.data(), fds.size(), &ts, nullptr);
+          clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, nullptr);
         }
       }
       w.cpu = ThreadCpuSeconds() - w.cpuStart;

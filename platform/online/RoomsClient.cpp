@@ -17,6 +17,8 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneFile.h"
+#include "platform/online/PeerTuning.h"
+#include "platform/online/StatePath.h"
 
 namespace platform {
 
@@ -100,6 +102,7 @@ bool OnlineSettings::LoadFile(const std::string& path, std::string* error) {
 struct RoomsClient::Impl {
   ENetHost* host = nullptr;
   ENetPeer* peer = nullptr;
+  uint16_t statePort = 0;  // the server's, from its welcome; 0: states on the connection
   std::string version;
   // The connect time-out counts the time the client was listening: a gap between two pumps
   // counts up to a quarter second, so a long frame (a city being built) is no time the server
@@ -187,6 +190,8 @@ bool RoomsClient::Open(const std::string& host, uint16_t port) {
     return false;
   }
   m.host->maximumPacketSize = 64 * 1024;
+  statepath::InterceptStates(m.host);
+  m.statePort = 0;
   ENetAddress a{};
   if (enet_address_set_host(&a, host.c_str()) != 0) {
     engine::Log::Error("Online: cannot resolve '" + host + "'");
@@ -408,6 +413,7 @@ void RoomsClient::OnMessage(const wire::ServerMessage& msg) {
         using T = std::decay_t<decltype(x)>;
         auto& redirect = impl_->redirect;
         if constexpr (std::is_same_v<T, wire::Welcome>) {
+          impl_->statePort = x.statePort;
           if (redirect.active) return Send(wire::JoinLobby{});  // the same path on the new node
           state_ = ClientState::ConnectedToMaster;
           ConnectedToMaster.Raise();
@@ -565,8 +571,7 @@ void RoomsClient::SendStates() {
   }
   m.buf[countAt] = uint8_t(count);
   if (!count && newest.empty()) return;
-  ENetPacket* pk = enet_packet_create(m.buf, w.n, 0);
-  if (enet_peer_send(m.peer, wire::kStateChannel, pk) != 0) enet_packet_destroy(pk);
+  statepath::Send(m.peer, m.statePort, m.buf, w.n);
 }
 
 void RoomsClient::Pump() {
@@ -576,8 +581,7 @@ void RoomsClient::Pump() {
   while (m.host && enet_host_service(m.host, &ev, 0) > 0) {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT:
-        // Never drop state packets on purpose (ENet's throttle would, as round trips grow).
-        enet_peer_throttle_configure(m.peer, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+        TuneStatePeer(m.peer);
         Send(wire::Hello{m.version, nick_});
         break;
       case ENET_EVENT_TYPE_DISCONNECT:

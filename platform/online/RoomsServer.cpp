@@ -1,8 +1,11 @@
 #include "platform/online/RoomsServer.h"
 
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +22,9 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "platform/online/PeerTuning.h"
 #include "platform/online/StateCodec.h"
+#include "platform/online/StatePath.h"
 #include "platform/online/Wire.h"
 
 namespace platform {
@@ -32,7 +37,18 @@ double NowMs() { return std::chrono::duration<double, std::milli>(Clock::now().t
 constexpr int kViewBlock = 1000;  // a player numbered n owns the views n*1000+1 .. n*1000+999
 constexpr int kMaxAcks = 64;
 constexpr double kPassMs = 2.0;         // the shortest pass
-constexpr double kIdleServiceMs = 10.0;  // a quiet listener is still serviced this often
+constexpr double kIdleServiceMs = 20.0;  // a quiet listener is still serviced this often
+// With states raw, a listener's ENet traffic is control messages, pings and their
+// acknowledgements. Each service walks all of its peers (about 0.1 us each), so a host is
+// serviced at most every peers/kPeersPerMs ms, 10 ms at most: the walks stay a few percent of a
+// core however many peers there are, and a host of a few dozen is serviced every pass, so that
+// a join's round trips wait for nothing.
+constexpr double kEnetServiceMs = 10.0;
+constexpr double kPeersPerMs = 300.0;
+constexpr int kRecvBatch = 64;     // raw state datagrams read by one call
+constexpr int kRecvRounds = 64;    // calls a pass at most, so that a flood cannot hold a pass
+constexpr int kSendBatch = 256;    // relayed datagrams written by one call
+constexpr size_t kRawMax = statepath::kHeader + state::kDatagram;
 
 struct Room;
 
@@ -67,6 +83,8 @@ struct NetObject {
 struct Peer {
   ENetPeer* enet = nullptr;
   size_t index = 0;  // in the server's list of peers
+  size_t listener = 0;
+  bool raw = false;  // it sends states raw, so it reads them raw
   bool hello = false;
   std::string version, name;
   bool inLobby = false;
@@ -126,10 +144,31 @@ void EnsureEnet() {
 
 }  // namespace
 
+// One listener's relayed datagrams of a pass, written with one system call per kSendBatch.
+struct SendBatch {
+  int fd = -1;
+  int n = 0;
+  std::array<mmsghdr, kSendBatch> msgs{};
+  std::array<iovec, kSendBatch> iov{};
+  std::array<sockaddr_in, kSendBatch> to{};
+  std::array<std::array<uint8_t, kRawMax>, kSendBatch> bytes{};
+};
+
+struct RecvBatch {
+  std::array<mmsghdr, kRecvBatch> msgs{};
+  std::array<iovec, kRecvBatch> iov{};
+  std::array<sockaddr_in, kRecvBatch> from{};
+  std::array<std::array<uint8_t, kRawMax + 1>, kRecvBatch> bytes{};  // one more: a longer datagram shows as cut
+};
+
 struct RoomsServer::Impl {
   RoomsServerConfig cfg;
   RoomsServerStats stats;
   std::vector<ENetHost*> hosts;
+  std::vector<int> stateFds;                    // a raw state socket a listener
+  std::vector<std::unique_ptr<SendBatch>> sends;  // by listener
+  std::vector<bool> enetQueued;                 // by listener: something waits for a flush
+  std::unique_ptr<RecvBatch> recv = std::make_unique<RecvBatch>();
   std::vector<std::unique_ptr<Peer>> peers;  // stable addresses; ENet's peer data points here
   std::list<Room> rooms;
   std::vector<Room*> dirtyRooms;
@@ -150,6 +189,7 @@ struct RoomsServer::Impl {
 
   ~Impl() {
     for (auto* h : hosts) enet_host_destroy(h);
+    for (int fd : stateFds) close(fd);
     if (wakeFd >= 0) close(wakeFd);
   }
 
@@ -196,19 +236,22 @@ struct RoomsServer::Impl {
   }
 
   // ---- sending ----
+  void Queue(Peer& p, uint8_t channel, const void* data, size_t n, uint32_t flags) {
+    ENetPacket* pk = enet_packet_create(data, n, flags);
+    if (enet_peer_send(p.enet, channel, pk) != 0) enet_packet_destroy(pk);
+    enetQueued[p.listener] = true;
+  }
   void SendControl(Peer& p, const wire::ServerMessage& m) {
     if (!p.enet) return;
     std::string bytes = wire::EncodeServer(m);
-    ENetPacket* pk = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-    if (enet_peer_send(p.enet, wire::kControlChannel, pk) != 0) enet_packet_destroy(pk);
+    Queue(p, wire::kControlChannel, bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
   }
   void SendRoom(Room& r, const wire::ServerMessage& m, const Peer* except) {
     std::string bytes;
     for (auto* p : r.slots)
       if (p && p != except && p->enet) {
         if (bytes.empty()) bytes = wire::EncodeServer(m);
-        ENetPacket* pk = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-        if (enet_peer_send(p->enet, wire::kControlChannel, pk) != 0) enet_packet_destroy(pk);
+        Queue(*p, wire::kControlChannel, bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
       }
   }
 
@@ -223,6 +266,7 @@ struct RoomsServer::Impl {
       ++stats.disconnectedForMalformed;
       engine::Log::Error("roomsd: disconnecting '" + p.name + "' after " + std::to_string(p.malformed) + " malformed messages");
       enet_peer_disconnect_later(p.enet, 1);
+      enetQueued[p.listener] = true;
     }
   }
   void Fail(Peer& p, wire::Request what, const std::string& why) {
@@ -341,7 +385,7 @@ struct RoomsServer::Impl {
   void Handle(Peer& p, const wire::Hello& h) {
     if (p.hello) return Malformed(p, "hello twice");
     p.hello = true, p.version = h.version, p.name = h.name;
-    SendControl(p, wire::Welcome{});
+    SendControl(p, wire::Welcome{uint16_t(stateFds.empty() ? 0 : StatePort(p.listener))});
   }
   void Handle(Peer& p, const wire::SetName& s) {
     p.name = s.name;
@@ -511,9 +555,86 @@ struct RoomsServer::Impl {
   }
 
   void SendDatagram(Peer& p, size_t n) {
-    ENetPacket* pk = enet_packet_create(out, n, 0);
-    if (enet_peer_send(p.enet, wire::kStateChannel, pk) != 0) enet_packet_destroy(pk);
     ++stats.stateDatagramsOut;
+    if (!p.raw) return Queue(p, wire::kStateChannel, out, n, 0);
+    SendBatch& b = *sends[p.listener];
+    if (b.n == kSendBatch) FlushStates(b);
+    const int i = b.n++;
+    statepath::WriteHeader(b.bytes[size_t(i)].data(), p.enet->outgoingPeerID, p.enet->connectID);
+    std::memcpy(b.bytes[size_t(i)].data() + statepath::kHeader, out, n);
+    b.iov[size_t(i)] = {b.bytes[size_t(i)].data(), statepath::kHeader + n};
+    sockaddr_in& to = b.to[size_t(i)];
+    to.sin_family = AF_INET, to.sin_addr.s_addr = p.enet->address.host, to.sin_port = htons(p.enet->address.port);
+    b.msgs[size_t(i)].msg_hdr = {};
+    b.msgs[size_t(i)].msg_hdr.msg_name = &to;
+    b.msgs[size_t(i)].msg_hdr.msg_namelen = sizeof to;
+    b.msgs[size_t(i)].msg_hdr.msg_iov = &b.iov[size_t(i)];
+    b.msgs[size_t(i)].msg_hdr.msg_iovlen = 1;
+  }
+  // Unreliable, like the stream: what the socket does not take now is lost and counted.
+  void FlushStates(SendBatch& b) {
+    int done = 0;
+    while (done < b.n) {
+      int sent = sendmmsg(b.fd, b.msgs.data() + done, unsigned(b.n - done), MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (sent <= 0) {
+        if (sent < 0 && errno == EINTR) continue;
+        stats.statesNotSent += uint64_t(b.n - done);
+        break;
+      }
+      done += sent;
+    }
+    b.n = 0;
+  }
+
+  // A listener's raw state datagrams: each is its connection's, from its address, or dropped.
+  void ReadStates(size_t listener) {
+    RecvBatch& rb = *recv;
+    ENetHost* h = hosts[listener];
+    const enet_uint32 heard = enet_time_get();
+    for (int round = 0; round < kRecvRounds; ++round) {
+      for (int i = 0; i < kRecvBatch; ++i) {
+        rb.iov[size_t(i)] = {rb.bytes[size_t(i)].data(), rb.bytes[size_t(i)].size()};
+        rb.msgs[size_t(i)].msg_hdr = {};
+        rb.msgs[size_t(i)].msg_hdr.msg_name = &rb.from[size_t(i)];
+        rb.msgs[size_t(i)].msg_hdr.msg_namelen = sizeof rb.from[size_t(i)];
+        rb.msgs[size_t(i)].msg_hdr.msg_iov = &rb.iov[size_t(i)];
+        rb.msgs[size_t(i)].msg_hdr.msg_iovlen = 1;
+      }
+      int got = recvmmsg(stateFds[listener], rb.msgs.data(), kRecvBatch, MSG_DONTWAIT, nullptr);
+      if (got <= 0) return;
+      for (int i = 0; i < got; ++i) {
+        const uint8_t* d = rb.bytes[size_t(i)].data();
+        const size_t n = rb.msgs[size_t(i)].msg_len;
+        const sockaddr_in& from = rb.from[size_t(i)];
+        uint16_t index;
+        uint32_t id;
+        if (n > kRawMax || !statepath::ReadHeader(d, n, &index, &id) || index >= h->peerCount) {
+          ++stats.strayStates;
+          continue;
+        }
+        ENetPeer* e = &h->peers[index];
+        auto* p = static_cast<Peer*>(e->data);
+        // Nobody to blame for a datagram that is not its connection's: it may be forged.
+        if (!p || e->state != ENET_PEER_STATE_CONNECTED || e->connectID != id || from.sin_family != AF_INET ||
+            e->address.host != from.sin_addr.s_addr || e->address.port != ntohs(from.sin_port)) {
+          ++stats.strayStates;
+          continue;
+        }
+        if (p->dropping) continue;
+        // A streaming peer is plainly alive: ENet pings a peer it has heard nothing from for
+        // its ping interval, and counts only its own acknowledgements as hearing.
+        e->lastReceiveTime = heard;
+        p->raw = true;
+        OnState(*p, d + statepath::kHeader, n - statepath::kHeader);
+      }
+      if (got < kRecvBatch) return;
+    }
+  }
+  uint16_t StatePort(size_t listener) const {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(stateFds[listener], reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
   }
 
   // The entry of o's newest state for a receiver that acknowledged h: whole, or a delta against
@@ -582,12 +703,11 @@ struct RoomsServer::Impl {
     Peer& p = *peers.emplace_back(std::make_unique<Peer>());
     p.index = peers.size() - 1;
     p.enet = e;
+    p.listener = size_t(std::find(hosts.begin(), hosts.end(), e->host) - hosts.begin());
     p.name = "peer";
     e->data = &p;
     enet_peer_timeout(e, 0, uint32_t(cfg.peerTimeoutMs), uint32_t(cfg.peerTimeoutMs));
-    // ENet's throttle drops unreliable packets when round trips grow; the state stream is
-    // already small and sent at its own rate, so nothing is dropped on purpose.
-    enet_peer_throttle_configure(e, 5000, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+    TuneStatePeer(e);
     ++stats.peers;
   }
   void OnDisconnect(ENetPeer* e) {
@@ -657,9 +777,29 @@ bool RoomsServer::Start(std::string* error) {
     enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, 4 * 1024 * 1024);
     impl_->hosts.push_back(h);
     impl_->hostServiced.push_back(0);
+    impl_->enetQueued.push_back(false);
+    if (c.statePort < 0) continue;
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = a.host;
+    sa.sin_port = htons(c.statePort == 0 ? 0 : uint16_t(c.statePort + i));
+    int buf = 4 * 1024 * 1024;
+    if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf), setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buf, sizeof buf);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+      if (fd >= 0) close(fd);
+      if (error) *error = "cannot open the state port " + std::to_string(ntohs(sa.sin_port)) + " on " + c.address;
+      return false;
+    }
+    impl_->stateFds.push_back(fd);
+    auto& batch = impl_->sends.emplace_back(std::make_unique<SendBatch>());
+    // Relays leave from the connection's own port: a client takes states only from there.
+    batch->fd = int(h->socket);
   }
   engine::Log::Info("roomsd: listening on " + c.address + ":" + std::to_string(port()) +
-                    (impl_->hosts.size() > 1 ? " and the next " + std::to_string(impl_->hosts.size() - 1) + " ports" : ""));
+                    (impl_->hosts.size() > 1 ? " and the next " + std::to_string(impl_->hosts.size() - 1) + " ports" : "") +
+                    (impl_->stateFds.empty() ? "" : ", states on " + std::to_string(impl_->StatePort(0)) +
+                                                     (impl_->stateFds.size() > 1 ? " and the next ports" : "")));
   return true;
 }
 
@@ -690,14 +830,17 @@ void RoomsServer::Answer(uint64_t ticket, Verdict verdict) {
 
 void RoomsServer::Poll(int waitMs) {
   auto& m = *impl_;
-  // Wait for traffic on any listener without ENet's walk over every peer, then let a pass's
-  // worth gather: each ENet service or flush call walks all of a host's peer slots, so passes
-  // are paced at most one every kPassMs, a host is serviced only when its socket has something
-  // (or every kIdleServiceMs, for ENet's resends and time-outs), and a room's states of one pass
-  // go out in one datagram a receiver. 2 ms leaves most of a 5 ms latency budget to the network.
+  // Wait for traffic on any socket, then let a pass's worth gather: states of one pass go out in
+  // one datagram a receiver, so passes are paced at most one every kPassMs (2 ms leaves most of
+  // a 5 ms latency budget to the network). Raw states are read and relayed every pass; ENet's
+  // hosts, each service or flush of which walks all of their peers, only every kEnetServiceMs
+  // while they have traffic (or every kIdleServiceMs, for resends and time-outs), and flushed
+  // only when something of the pass waits in them.
   std::vector<pollfd>& fds = m.pollFds;
-  fds.resize(m.hosts.size());
-  for (size_t i = 0; i < m.hosts.size(); ++i) fds[i] = {int(m.hosts[i]->socket), POLLIN, 0};
+  const size_t listeners = m.hosts.size();
+  fds.resize(listeners + m.stateFds.size());
+  for (size_t i = 0; i < listeners; ++i) fds[i] = {int(m.hosts[i]->socket), POLLIN, 0};
+  for (size_t i = 0; i < m.stateFds.size(); ++i) fds[listeners + i] = {m.stateFds[i], POLLIN, 0};
   size_t wakeAt = SIZE_MAX, listenerAt = SIZE_MAX;
   if (m.wakeFd >= 0) wakeAt = fds.size(), fds.push_back({m.wakeFd, POLLIN, 0});  // the listener's answers
   short listenerEvents = 0;
@@ -714,16 +857,23 @@ void RoomsServer::Poll(int waitMs) {
   answered = answered || listenerSaw;
   if (m.listener) m.listener->Polled(listenerSaw);
   double since = NowMs() - m.lastPass;
-  // Answers of the listener go out at once: a join waits for nothing to gather.
-  if (since < kPassMs && !answered) std::this_thread::sleep_for(std::chrono::microseconds(int((kPassMs - since) * 1000)));
+  // Only states gather: control messages and the listener's answers are handled at once, so a
+  // join waits for nothing.
+  bool states = false;
+  for (size_t i = 0; i < m.stateFds.size(); ++i) states = states || fds[listeners + i].revents;
+  if (since < kPassMs && states && !answered)
+    std::this_thread::sleep_for(std::chrono::microseconds(int((kPassMs - since) * 1000)));
   const double now = NowMs();
   m.lastPass = now;
+  for (size_t i = 0; i < m.stateFds.size(); ++i) m.ReadStates(i);
   ENetEvent ev;
-  for (size_t i = 0; i < m.hosts.size(); ++i) {
+  for (size_t i = 0; i < listeners; ++i) {
     ENetHost* h = m.hosts[i];
+    const double idle = now - m.hostServiced[i];
+    if (idle < std::min(kEnetServiceMs, double(h->connectedPeers) / kPeersPerMs)) continue;
     pollfd one{int(h->socket), POLLIN, 0};
     bool ready = poll(&one, 1, 0) > 0;
-    if (!ready && now - m.hostServiced[i] < kIdleServiceMs) continue;
+    if (!ready && idle < kIdleServiceMs) continue;
     m.hostServiced[i] = now;
     for (int round = 0; round < 16; ++round) {
       int got = enet_host_service(h, &ev, 0);
@@ -737,8 +887,11 @@ void RoomsServer::Poll(int waitMs) {
   if (m.listener) m.ApplyAnswers();
   for (Room* r : m.dirtyRooms) m.Relay(*r);
   m.dirtyRooms.clear();
+  for (auto& b : m.sends)
+    if (b->n) m.FlushStates(*b);
   if (++m.stats.passes % 64 == 0) m.Expire();
-  for (ENetHost* h : m.hosts) enet_host_flush(h);
+  for (size_t i = 0; i < listeners; ++i)
+    if (m.enetQueued[i]) enet_host_flush(m.hosts[i]), m.enetQueued[i] = false;
 }
 
 void RoomsServer::Run(const std::atomic<bool>& stop) {

@@ -19,6 +19,9 @@ struct RoomsServerConfig {
   std::string address = "127.0.0.1";
   uint16_t port = 5055;       // 0: any free port (see RoomsServer::port)
   int listeners = 1;          // ENet hosts on consecutive ports, up to 4095 peers each
+  // Each listener's raw state socket: this port and the next ones; 0: any free ports (told to
+  // clients in their welcome). Negative: no raw states, all on the connections.
+  int statePort = 0;
   int peerLimit = 4000;       // per listener
   int roomLimit = 4000;
   int maxPlayersPerRoom = 16;  // also a room's size when it asks for 0
@@ -34,6 +37,9 @@ struct RoomsServerStats {
   std::atomic<uint64_t> peers{0}, rooms{0};
   std::atomic<uint64_t> malformed{0}, refused{0}, disconnectedForMalformed{0};
   std::atomic<uint64_t> statesIn{0}, statesOut{0}, stateDatagramsOut{0}, staleStates{0};
+  // Raw state datagrams that were not a connection's own (a wrong header, id or address), and
+  // relayed datagrams the socket did not take.
+  std::atomic<uint64_t> strayStates{0}, statesNotSent{0};
   std::atomic<uint64_t> controlIn{0}, passes{0};
 };
 

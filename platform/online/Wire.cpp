@@ -360,7 +360,7 @@ std::string EncodeServer(const ServerMessage& m) {
       [&](auto& x) {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, Welcome>) {
-          p.pack_array(1), p.pack(uint8_t(kWelcome));
+          p.pack_array(2), p.pack(uint8_t(kWelcome)), p.pack(x.statePort);
         } else if constexpr (std::is_same_v<T, JoinedLobby>) {
           p.pack_array(1), p.pack(uint8_t(kJoinedLobby));
         } else if constexpr (std::is_same_v<T, RoomList>) {
@@ -461,9 +461,12 @@ std::optional<ClientMessage> DecodeClient(std::string_view bytes, std::string* e
 std::optional<ServerMessage> DecodeServer(std::string_view bytes, std::string* error) {
   return Decode(bytes, error, [](Reader& r, uint8_t op) -> std::optional<ServerMessage> {
     switch (op) {
-      case kWelcome:
+      case kWelcome: {
+        Welcome w;
+        if (r.i < r.a.size) w.statePort = uint16_t(Int(r.Next("state port"), "state port", 0, 65535));  // absent from older servers
         r.End();
-        return Welcome{};
+        return w;
+      }
       case kJoinedLobby:
         r.End();
         return JoinedLobby{};

@@ -118,7 +118,11 @@ using ClientMessage =
     std::variant<Hello, SetName, JoinLobby, JoinRandom, CreateRoom, LeaveRoom, Instantiate, DestroyObject, Rpc, JoinReserved>;
 
 // ---- server to client ----
-struct Welcome {};
+struct Welcome {
+  // The server's port for raw state datagrams beside the connection (platform/online/StatePath.h);
+  // 0: states go on the connection's state channel.
+  uint16_t statePort = 0;
+};
 struct JoinedLobby {};
 struct RoomList {
   std::vector<RoomInfo> rooms;

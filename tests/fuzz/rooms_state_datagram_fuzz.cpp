@@ -1,10 +1,13 @@
 // A state datagram as a client reads the server's (acks, then a pass's batch of entries, whole or
-// as deltas against a frame the client holds). Reads stay in bounds; a datagram that reads whole
-// is written again from what was read, and that reads back to the same acks and frames.
+// as deltas against a frame the client holds), raw with its connection's header in front or on
+// the connection. Reads stay in bounds; a datagram that reads whole is written again from what
+// was read, and that reads back to the same header, acks and frames.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/online/StateCodec.h"
+#include "platform/online/StatePath.h"
 
 using namespace platform::state;
 
@@ -44,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Frame held;
   for (int i = 0; i < 7; ++i) held.Add(0.25f * float(i));
   held.Add(int32_t(3)), held.Add(true), held.Add(engine::Vec3(100, 2, -40)), held.Add(engine::Quat(1, 0, 0, 0));
+  uint16_t index;
+  uint32_t id;
+  if (platform::statepath::ReadHeader(data, size, &index, &id)) {
+    uint8_t head[platform::statepath::kHeader];
+    platform::statepath::WriteHeader(head, index, id);
+    if (std::memcmp(head, data, sizeof head) != 0) std::abort();
+    data += sizeof head, size -= sizeof head;
+  }
   static Got got, again;
   got.acks = got.entries = 0;
   if (Read(data, size, held, got) != DatagramRead::Ok) return 0;

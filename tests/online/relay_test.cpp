@@ -1,8 +1,13 @@
 // The rooms server's batched relay of state streams, on a server in this process whose passes
 // the test holds back, so that what several players sent is known to arrive in one pass: each
 // receiver gets a pass's newest state of every other player's object once, in one datagram when
-// it fits and in more when not, and the owner check holds for every entry of a batch.
+// it fits and in more when not, and the owner check holds for every entry of a batch. States go
+// raw beside the connections; the server takes a raw datagram only from its connection.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +18,7 @@
 #include "platform/online/BotClient.h"
 #include "platform/online/RoomsServer.h"
 #include "platform/online/StateCodec.h"
+#include "platform/online/StatePath.h"
 #include "platform/online/Wire.h"
 
 namespace {
@@ -193,6 +199,82 @@ TEST_F(Relay, AStateForAnotherPlayersObjectInABatchIsRefused) {
   EXPECT_EQ(seen.count(View(owner, 1)), 0u);
   EXPECT_EQ(server.stats().malformed.load(), malformedBefore + 1);
   EXPECT_EQ(owner.statesReceived, 1u);  // the forger's car alone
+}
+
+// A raw state datagram for the server's state port: header, no acks, one whole entry.
+std::string RawState(uint16_t index, uint32_t id, int32_t view, const st::Frame& f) {
+  uint8_t buf[st::kDatagram];
+  platform::statepath::WriteHeader(buf, index, id);
+  st::Writer w{buf + platform::statepath::kHeader, sizeof buf - platform::statepath::kHeader};
+  st::SendStream stream;
+  w.Byte(st::kFromClient), w.Byte(0), w.Byte(1);
+  st::WriteEntry(w, uint64_t(view), stream, f);
+  return std::string(reinterpret_cast<char*>(buf), platform::statepath::kHeader + w.n);
+}
+void SendTo(int fd, uint16_t port, const std::string& bytes) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET, to.sin_port = htons(port), to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to), ssize_t(bytes.size()));
+}
+
+TEST_F(Relay, ARawStateIsTakenOnlyFromItsConnectionsAddressWithItsId) {
+  Room(3, 1);
+  BotClient &sender = *bots[1], &watcher = *bots[0];
+  ASSERT_NE(sender.statePort, 0) << "the server names its state port in its welcome";
+  std::vector<float> seen;
+  watcher.onState = [&](int32_t view, const st::Frame& f) {
+    if (view == View(sender, 1)) seen.push_back(X(f));
+  };
+  const int stranger = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(stranger, 0);
+  const int32_t view = View(sender, 1);
+  const uint64_t strayBefore = server.stats().strayStates.load(), malformedBefore = server.stats().malformed.load();
+  struct Case {
+    const char* what;
+    int fd;
+    std::string bytes;
+  } forged[] = {
+      {"the right header from another address", stranger, RawState(sender.serverIndex(), sender.connectId(), view, Car(1))},
+      {"another connection's id", sender.socket(), RawState(sender.serverIndex(), sender.connectId() + 1, view, Car(2))},
+      {"a peer index past the server's", sender.socket(), RawState(4095, sender.connectId(), view, Car(3))},
+      {"no header", sender.socket(), RawState(sender.serverIndex(), sender.connectId(), view, Car(4)).substr(platform::statepath::kHeader)},
+  };
+  for (auto& c : forged) SendTo(c.fd, sender.statePort, c.bytes);
+  // The connection's own, from its socket: the one the watcher sees.
+  SendTo(sender.socket(), sender.statePort, RawState(sender.serverIndex(), sender.connectId(), view, Car(5)));
+  ASSERT_TRUE(Pump([&] { return !seen.empty(); }));
+  Settle();
+  close(stranger);
+
+  EXPECT_EQ(seen, std::vector<float>{5});
+  EXPECT_EQ(server.stats().strayStates.load() - strayBefore, std::size(forged));
+  EXPECT_EQ(server.stats().malformed.load(), malformedBefore) << "nobody is blamed for a datagram that may be forged";
+  EXPECT_TRUE(sender.connected());
+}
+
+TEST_F(Relay, AClientStreamingOnItsConnectionAndRawClientsSeeEachOther) {
+  bots.emplace_back(std::make_unique<BotClient>())->rawStates = false;  // as a client that knows no state port
+  ASSERT_TRUE(bots[0]->Connect("127.0.0.1", server.port(), "relay", "old"));
+  wire::RoomOptions o;
+  o.maxPlayers = 3;
+  bots[0]->Send(wire::CreateRoom{"mixed", o});
+  ASSERT_TRUE(bots[0]->WaitFor([&] { return bots[0]->self() != 0; }));
+  for (int i = 1; i < 3; ++i) {
+    auto& b = bots.emplace_back(std::make_unique<BotClient>());
+    ASSERT_TRUE(b->Connect("127.0.0.1", server.port(), "relay", "p" + std::to_string(i)));
+    b->Send(wire::JoinRandom{{}, 0});
+    ASSERT_TRUE(b->WaitFor([&] { return b->self() != 0; }));
+  }
+  for (auto& b : bots) b->Send(wire::Instantiate{{View(*b, 1), 0, "NetVehicles/Car", {0, 0, 0}, {1, 0, 0, 0}}});
+  for (auto& b : bots) ASSERT_TRUE(Pump([&] { return b->Count<wire::Instantiated>() >= 2; }));
+  std::vector<std::map<int32_t, float>> seen(bots.size());
+  for (size_t i = 0; i < bots.size(); ++i) bots[i]->onState = [&, i](int32_t view, const st::Frame& f) { seen[i][view] = X(f); };
+
+  for (size_t i = 0; i < bots.size(); ++i) bots[i]->SendState(View(*bots[i], 1), Car(float(i + 1)));
+  ASSERT_TRUE(Pump([&] { return seen[0].size() == 2 && seen[1].size() == 2 && seen[2].size() == 2; }));
+  for (size_t i = 0; i < bots.size(); ++i)
+    for (size_t k = 0; k < bots.size(); ++k)
+      if (k != i) EXPECT_FLOAT_EQ(seen[i][View(*bots[k], 1)], float(k + 1)) << i << " sees " << k;
 }
 
 }  // namespace

@@ -121,6 +121,14 @@ TEST(RoomsWire, DecodedMessagesPackBackToTheSameBytes) {
   ASSERT_TRUE(twice) << error;
   EXPECT_EQ(wire::EncodeServer(*twice), bytes);
   EXPECT_FALSE(wire::ValidProperties({{"far", engine::Value(1e300)}}, &error));
+
+  // A welcome names the server's state port; one without it (an older server's) means none.
+  auto welcome = wire::DecodeServer(wire::EncodeServer(wire::Welcome{5056}), &error);
+  ASSERT_TRUE(welcome) << error;
+  EXPECT_EQ(std::get<wire::Welcome>(*welcome).statePort, 5056);
+  auto older = wire::DecodeServer(std::string("\x91\x40", 2), &error);
+  ASSERT_TRUE(older) << error;
+  EXPECT_EQ(std::get<wire::Welcome>(*older).statePort, 0);
 }
 
 // A car's 21 values, as the state stream writes them.
