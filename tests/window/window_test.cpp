@@ -16,6 +16,7 @@
 #include "engine/render/BlobShadow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Register.h"
 #include "engine/render/RenderSystem.h"
@@ -237,6 +238,39 @@ TEST_F(Window, StaticBatchesDrawTheSamePictureAsRenderersOneByOne) {
   std::set<uint32_t> colours;
   for (size_t i = 0; i < b.size(); i += 4 * 31) colours.insert(b[i] | b[i + 1] << 8 | b[i + 2] << 16);
   EXPECT_GT(colours.size(), 8u);
+}
+
+// One static chunk's balls: each takes the version its own distance allows (the near one whole,
+// the far one coarser, though the chunk reaches the eye), and one behind a building is not
+// drawn at all.
+TEST_F(Window, StaticPosesTakeTheirOwnLevelAndThoseBehindBuildingsAreLeftOut) {
+  Load("Balls", [](Scene& s) {
+    Object* cam = s.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<Camera>();
+    cam->transform().SetPosition({0, 2, -2});
+    cam->transform().LookAt({0, 2, 30});
+    auto place = [&](const char* mesh, Vec3 at, Vec3 size) {
+      Object* o = s.CreateObject(mesh);
+      o->SetStatic(true);
+      o->AddComponent<MeshRenderer>()->mesh = mesh;
+      o->transform().SetPosition(at);
+      o->transform().SetLocalScale(size);
+    };
+    place("sphere", {2, 2, 4}, Vec3(3));     // near
+    place("sphere", {6, 2, 60}, Vec3(3));    // far, in the same chunk
+    place("box", {-11, 10, 25}, {18, 20, 10});  // a building...
+    place("sphere", {-10, 2, 50}, Vec3(3));  // ... and a ball wholly behind it
+  });
+  Frames(2);
+  auto triangles = [](const std::shared_ptr<const Mesh>& m) { return m->indices.size() / 3; };
+  const auto sphere = Mesh::Primitive("sphere");
+  std::set<size_t> coarser;
+  for (auto m = sphere->coarse; m; m = m->coarse) coarser.insert(triangles(m));
+  const size_t drawn = backend_->lastDrawStats().triangles;
+  ASSERT_GT(drawn, triangles(sphere) + 12);
+  EXPECT_EQ(coarser.count(drawn - triangles(sphere) - 12), 1u)
+      << drawn << " triangles: the building, the near ball whole and the far one in one coarser version";
 }
 
 TEST_F(Window, RoundedBoxesAndLargeTextAreSharpAndACanvasIsOneDrawCall) {
