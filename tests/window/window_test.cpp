@@ -273,7 +273,7 @@ TEST_F(Window, StaticPosesTakeTheirOwnLevelAndThoseBehindBuildingsAreLeftOut) {
       << drawn << " triangles: the building, the near ball whole and the far one in one coarser version";
 }
 
-TEST_F(Window, RoundedBoxesAndLargeTextAreSharpAndACanvasIsOneDrawCall) {
+TEST_F(Window, RoundedBoxesAndLargeTextAreSharpAndEachRunOfAKindIsOneDrawCall) {
   Load("Window Shapes", [](Scene&) {});
   auto blue = std::make_shared<Texture>(4, 4, Color::Blue());
   auto quad = [](float x0, float y0, float x1, float y1, Color c) {
@@ -334,7 +334,7 @@ TEST_F(Window, RoundedBoxesAndLargeTextAreSharpAndACanvasIsOneDrawCall) {
   }
   EXPECT_GT(stems, 40) << "the glyph was drawn";
   EXPECT_LE(soft, 8) << "four edges, each within two pixels";
-  EXPECT_EQ(backend_->uiDrawCalls(), 1u) << "shapes, a picture and text from one atlas";
+  EXPECT_EQ(backend_->uiDrawCalls(), 2u) << "the shapes in one, the picture and the text from one atlas in another";
   if (const char* keep = std::getenv("DRIVE_TEST_SCREENSHOTS")) backend_->Screenshot(std::string(keep) + "/window_shapes.png");
 }
 
