@@ -562,6 +562,8 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
       if ((!in.inside || b.cullDistance > 0) && !volume.Sees(b.bounds, b.cullDistance)) continue;
       // Thin things (markings, posts, kerbs) stop where they would be thinner than a pixel.
       if (b.detail > 0 && PixelsAt(*cam, b.detail, DistanceTo(b.bounds, eye), height) < kDetailPixels) continue;
+      // A part of a chunk can lie behind the buildings that leave the rest of it in view.
+      if (occlude && occlusion_.Hidden(b.bounds)) continue;
       if (!b.palette.empty()) {
         if (!b.merged->indices.empty()) paletted_.push_back({Upload(b.merged, false), b.merged->subMesh(0), &b});
         continue;
