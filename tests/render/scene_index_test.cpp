@@ -352,6 +352,12 @@ TEST_F(SceneIndex, StaticBatchesSplitByMaterialKindCullDistanceAndThinness) {
   h->transform().SetLocalScale(house);
   EXPECT_FLOAT_EQ(BuildStaticBatches({l})[0].detail, 0.15f);
   EXPECT_EQ(BuildStaticBatches({h})[0].detail, 0);
+  // Pieces in different 32 m squares of the ground merge apart, so that either can be left out.
+  MeshRenderer* here = MakeBox("Here", {5, 0, 5}, true);
+  MeshRenderer* nearHere = MakeBox("Near here", {20, 0, 20}, true);
+  MeshRenderer* there = MakeBox("There", {40, 0, 5}, true);
+  EXPECT_EQ(BuildStaticBatches({here, nearHere}).size(), 1u);
+  EXPECT_EQ(BuildStaticBatches({here, there}).size(), 2u);
   // A thin ball (a lamp's globe) merges in the first of its coarser versions small enough to.
   MeshRenderer* globe = MakeBox("Globe", {0, 0, 5}, true);
   globe->mesh = "sphere";

@@ -242,7 +242,7 @@ TEST_F(Window, StaticBatchesDrawTheSamePictureAsRenderersOneByOne) {
 
 // One static chunk's balls: each takes the version its own distance allows (the near one whole,
 // the far one coarser, though the chunk reaches the eye), and one behind a building is not
-// drawn at all.
+// drawn at all, nor a box in a square of the building's chunk that the building hides.
 TEST_F(Window, StaticPosesTakeTheirOwnLevelAndThoseBehindBuildingsAreLeftOut) {
   Load("Balls", [](Scene& s) {
     Object* cam = s.CreateObject("Main Camera");
@@ -261,6 +261,7 @@ TEST_F(Window, StaticPosesTakeTheirOwnLevelAndThoseBehindBuildingsAreLeftOut) {
     place("sphere", {6, 2, 60}, Vec3(3));    // far, in the same chunk
     place("box", {-11, 10, 25}, {18, 20, 10});  // a building...
     place("sphere", {-10, 2, 50}, Vec3(3));  // ... and a ball wholly behind it
+    place("box", {-10, 1, 52}, Vec3(2));     // and a box
   });
   Frames(2);
   auto triangles = [](const std::shared_ptr<const Mesh>& m) { return m->indices.size() / 3; };
@@ -270,7 +271,7 @@ TEST_F(Window, StaticPosesTakeTheirOwnLevelAndThoseBehindBuildingsAreLeftOut) {
   const size_t drawn = backend_->lastDrawStats().triangles;
   ASSERT_GT(drawn, triangles(sphere) + 12);
   EXPECT_EQ(coarser.count(drawn - triangles(sphere) - 12), 1u)
-      << drawn << " triangles: the building, the near ball whole and the far one in one coarser version";
+      << drawn << " triangles: the building, the near ball whole and the far one in one coarser version, no more";
 }
 
 TEST_F(Window, RoundedBoxesAndLargeTextAreSharpAndEachRunOfAKindIsOneDrawCall) {
