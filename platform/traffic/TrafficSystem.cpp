@@ -17,6 +17,18 @@ using engine::Vec3;
 
 namespace {
 
+// Centre to centre across, from a car passed to the passing line: a car's width and more than a metre.
+constexpr float kPassClearance = 3.2f;
+// Metres past what it went round (centre to centre) before a passing car goes back into its lane.
+constexpr float kPassedBy = 6;
+constexpr float kLongestPass = 20;  // seconds
+// Seconds ahead that a moving car is looked at where it will be: one crossing the way (in a
+// crossing's box, pulling out) is in the way before it is in the lane.
+constexpr float kCrossingLook = 1.0f;
+// How much a turn still to make onto the lane counts against the speed, as against a bend of
+// that many degrees ahead: a car out of a right-angle corner is held until it points along.
+constexpr float kTurnLeftAsBend = 1.5f;
+
 const engine::Color kPaints[] = {{0.85f, 0.85f, 0.82f, 1}, {0.15f, 0.32f, 0.65f, 1}, {0.2f, 0.2f, 0.22f, 1},
                                  {0.75f, 0.6f, 0.15f, 1},  {0.2f, 0.5f, 0.3f, 1},   {0.55f, 0.1f, 0.12f, 1}};
 
@@ -133,6 +145,7 @@ void TrafficCar::PlaceOn(TrafficNode& a, TrafficNode& b, float kmh) {
   stuck_ = 0;
   held_ = 0;
   overtake_ = 0;
+  passClock_ = 0;
 }
 
 void TrafficCar::OnPhysicsStep() {
@@ -187,9 +200,9 @@ void TrafficCar::OnPhysicsStep() {
   const Vec3 lane[3] = {pa, pb, c ? c->Position() : pb + dir * 10.0f};
   float ahead = 3.5f + std::max(0.0f, speedKmh) / 3.6f * 0.3f;
   Vec3 aim = AimAlong(lane, at, ahead);
-  // Passing something that stands in the lane: aim a lane's width to the left of the line.
+  // Passing something that stands in the lane: aim at the passing line left of the lane's.
   const Vec3 laneRight = glm::cross(engine::kUp, dir);
-  const float offset = overtake_ > 0 ? -3.5f : 0.0f;
+  const float offset = overtake_ > 0 ? passOffset_ : 0.0f;
   aim += laneRight * offset;
   float steer = std::clamp(Bearing(glm::inverse(rot) * (aim - at)), -maxSteer, maxSteer);
 
@@ -201,6 +214,14 @@ void TrafficCar::OnPhysicsStep() {
     // A right-angle turn at about a third of the limit, braking into it in good time.
     wanted = std::min(wanted, BendSpeed(bend, wanted, 0.68f) + std::max(0.0f, len - along - 2) * 1.0f);
   }
+  // Still turning onto this leg (out of a crossing's box into the street): no faster than the
+  // turn left to make allows, or it swings wide into what waits at the corner.
+  {
+    const Vec3 heading = Flat(forward);
+    const float h = glm::length(heading);
+    const float turning = h > 1e-3f ? glm::degrees(std::acos(std::clamp(glm::dot(heading / h, dir), -1.0f, 1.0f))) : 0.0f;
+    wanted = std::min(wanted, BendSpeed(turning * kTurnLeftAsBend, a->speedLimit, 0.68f));
+  }
   // Standing at the line itself: waiting its turn. Further back it is held by whatever is ahead.
   const bool atLine = redStop && toLine < 2;
   // Braking evenly to stand with the car's centre on the node.
@@ -209,10 +230,13 @@ void TrafficCar::OnPhysicsStep() {
   // Passing: at least a crawl past what held it, though never into what is on the passing line
   // (the gap below still rules: pushing a parked car down the street is no way round it).
   if (overtake_ > 0) wanted = std::min(std::max(wanted, std::min(a->speedLimit, 20.0f)), stopCap);
+  // Swinging out at a crawl: it is out on the passing line before it draws level.
+  if (overtake_ > 0 && std::abs(glm::dot(Flat(at - pa), laneRight) - passOffset_) > 0.7f) wanted = std::min(wanted, 12.0f);
   float gap = 0, theirs = 0;
   bool heldNow = false, queuedNow = atLine && speedKmh < 5;
   bool theirQueue = false;
-  if (system_ && system_->ObstacleAhead(*this, 35, gap, theirs, offset, &theirQueue)) {
+  Vec3 theirAt{0, 0, 0};
+  if (system_ && system_->ObstacleAhead(*this, 35, gap, theirs, offset, &theirQueue, &theirAt)) {
     float keep = system_->followGap + std::max(0.0f, speedKmh) / 3.6f * 0.8f;
     float followSpeed = std::max(0.0f, theirs) + (gap - keep) * 2.0f;
     wanted = std::min(wanted, std::max(0.0f, followSpeed));
@@ -224,6 +248,7 @@ void TrafficCar::OnPhysicsStep() {
       queuedNow = true;
     else
       heldNow = behindStanding;
+    if (heldNow) heldAt_ = theirAt;
   }
   queued_ = queuedNow;
   waitingAt_ = atLine ? b : nullptr;
@@ -232,9 +257,18 @@ void TrafficCar::OnPhysicsStep() {
   held_ = heldNow ? held_ + dt : 0;
   if (overtake_ > 0) {
     overtake_ = std::max(0.0f, overtake_ - dt);
+    passClock_ += dt;
+    // Back into the lane only once clear past what it went round, or when passing has taken
+    // far too long (what stood there may have gone).
+    if (overtake_ <= 0 && glm::dot(Flat(at - passAt_), dir) < kPassedBy && passClock_ < kLongestPass) overtake_ = dt;
   } else if (system_ && held_ > system_->holdBeforePassing && !(redStop && toLine < 30)) {
     overtake_ = 6;
     held_ = 0;
+    passClock_ = 0;
+    passAt_ = heldAt_;
+    // The passing line keeps a car's width and more from it: a car standing half out of
+    // the lane to the left is passed further out, never brushed.
+    passOffset_ = std::min(-3.5f, glm::dot(Flat(heldAt_ - pa), laneRight) - kPassClearance);
   }
   desiredSpeed = wanted;
   const Pedals pedals = HoldSpeed(wanted, speedKmh, 10, 15, 3);
@@ -372,7 +406,8 @@ bool TrafficSystem::Respawn(TrafficCar& car, bool atStart, int attempts) {
     car.PlaceOn(*a, *b, a->speedLimit * 0.7f);
     // Seen where it now is, so the next respawn of this step keeps clear of it.
     const Vec3 at = car.transform().position();
-    seen_.push_back({&car, at, a->speedLimit * 0.7f, false, nullptr});
+    const Vec3 moving = car.body() ? car.body()->velocity() : Vec3(0);
+    seen_.push_back({&car, at, a->speedLimit * 0.7f, false, nullptr, Flat(moving)});
     const auto entry = std::make_pair(CellKey(at), uint32_t(seen_.size() - 1));
     grid_.insert(std::upper_bound(grid_.begin(), grid_.end(), entry), entry);
     return true;
@@ -393,7 +428,7 @@ void TrafficSystem::ForEachNear(const Vec3& lo, const Vec3& hi, Fn&& fn) const {
 }
 
 bool TrafficSystem::ObstacleAhead(const TrafficCar& car, float range, float& gap, float& theirSpeed, float offset,
-                                  bool* theirQueue) const {
+                                  bool* theirQueue, Vec3* theirAt) const {
   engine::Rigidbody* rb = car.body();
   const Vec3 at = rb ? rb->position() : car.transform().position();
   const Vec3 fwd = Flat(rb ? rb->rotation() * engine::kForward : car.transform().forward());
@@ -401,30 +436,93 @@ bool TrafficSystem::ObstacleAhead(const TrafficCar& car, float range, float& gap
   bool found = false;
   gap = range;
   bool queued = false;
-  auto consider = [&](const Vec3& p, float speed, bool waiting) {
-    Vec3 d = Flat(p - at);
-    float ahead = glm::dot(d, fwd);
-    if (ahead <= 0 || ahead > range) return;
-    // The lane it drives in: along its heading, shifted while it passes something.
-    float side = std::abs(glm::dot(d, right) - offset * std::clamp(ahead / 10.0f, 0.0f, 1.0f));
-    if (side > 2.2f) return;  // another lane
-    float g = ahead - 4.5f;    // bumper to bumper
+  Vec3 where{0, 0, 0};
+  auto take = [&](float ahead, const Vec3& p, float speed, bool waiting) {
+    const float g = ahead - 4.5f;  // bumper to bumper
     if (g < gap) {
       gap = g;
       theirSpeed = speed;
       queued = waiting;
+      where = p;
       found = true;
     }
   };
-  const Vec3 end = at + fwd * range;
-  const Vec3 lo = glm::min(at, end) - Vec3(2.5f), hi = glm::max(at, end) + Vec3(2.5f);
+  // The way the lane goes on: the car drives it, also round a bend its nose does not point
+  // along yet (out of a crossing into a street with something standing just past the corner).
+  // The rest of this leg, then the next where the lane goes on one way only.
+  struct Leg {
+    Vec3 from, dir, right;
+    float len, before;  // before: metres along the way from the car to the leg's start
+  };
+  Leg legs[2];
+  int legCount = 0;
+  float across = 0;  // the car's own distance right of its lane's line
+  TrafficNode* a = car.from.Get();
+  TrafficNode* b = car.to.Get();
+  Vec3 lo = glm::min(at, at + fwd * range), hi = glm::max(at, at + fwd * range);
+  if (a && b) {
+    const Vec3 pa = a->Position(), pb = b->Position();
+    const Vec3 seg = Flat(pb - pa);
+    const float len = glm::length(seg);
+    if (len > 0.1f) {
+      const Vec3 dir = seg / len;
+      const Vec3 side = glm::cross(engine::kUp, dir);
+      const float along = glm::dot(Flat(at - pa), dir);
+      across = glm::dot(Flat(at - pa), side);
+      legs[legCount++] = {pa, dir, side, len, -along};
+      // The cells looked at reach as far along the lane as the range does, no further.
+      const Vec3 reach = pa + dir * std::clamp(along + range, 0.0f, len);
+      lo = glm::min(lo, reach), hi = glm::max(hi, reach);
+      TrafficNode* c = nullptr;
+      int ways = 0;
+      for (auto& r : b->next)
+        if (TrafficNode* t = r.Get()) c = t, ++ways;
+      const float left = range - (len - along);
+      if (ways == 1 && left > 0) {
+        const Vec3 seg2 = Flat(c->Position() - pb);
+        const float len2 = glm::length(seg2);
+        if (len2 > 0.1f) {
+          const Vec3 dir2 = seg2 / len2;
+          legs[legCount++] = {pb, dir2, glm::cross(engine::kUp, dir2), len2, len - along};
+          const Vec3 far = pb + dir2 * std::min(len2, left);
+          lo = glm::min(lo, far), hi = glm::max(hi, far);
+        }
+      }
+    }
+  }
+  auto consider = [&](const Vec3& p, float speed, bool waiting) {
+    const Vec3 d = Flat(p - at);
+    // Along its heading, shifted while it passes something.
+    const float ahead = glm::dot(d, fwd);
+    if (ahead > 0 && ahead <= range &&
+        std::abs(glm::dot(d, right) - offset * std::clamp(ahead / 10.0f, 0.0f, 1.0f)) <= 2.2f)
+      take(ahead, p, speed, waiting);
+    // Along the lane: from where the car is across it now to the line it keeps (the passing
+    // line while it passes) over the next ten metres.
+    for (int i = 0; i < legCount; ++i) {
+      const Leg& l = legs[i];
+      const Vec3 e = Flat(p - l.from);
+      const float u = glm::dot(e, l.dir);
+      if (u < 0 || u > l.len) continue;
+      const float way = l.before + u;
+      if (way <= 0 || way > range) continue;
+      const float line = i == 0 ? across + (offset - across) * std::clamp(way / 10.0f, 0.0f, 1.0f) : offset;
+      if (std::abs(glm::dot(e, l.right) - line) <= 2.2f) take(way, p, speed, waiting);
+    }
+  };
+  lo -= Vec3(2.5f), hi += Vec3(2.5f);
   ForEachNear(lo, hi, [&](const Seen& o) {
     // A car standing at a stop line is in the way only of the cars coming to that line; the
     // ones crossing the box or waiting on another arm go past it.
-    if (o.car != &car && (!o.waitingAt || o.waitingAt == car.to.Get())) consider(o.at, o.speed, o.queued);
+    if (o.car == &car || (o.waitingAt && o.waitingAt != car.to.Get())) return;
+    consider(o.at, o.speed, o.queued);
+    // A car crossing the way (in a crossing's box, or pulling out) is in the way already where
+    // it will be in a moment.
+    if (glm::dot(o.velocity, o.velocity) > 4.0f) consider(o.at + o.velocity * kCrossingLook, glm::dot(o.velocity, fwd) * 3.6f, o.queued);
   });
   if (playerSeen_) consider(playerAt_, glm::dot(playerVelocity_, fwd) * 3.6f, false);
   if (theirQueue) *theirQueue = found && queued;
+  if (theirAt && found) *theirAt = where;
   return found;
 }
 
@@ -455,7 +553,7 @@ void TrafficSystem::OnPhysicsStep() {
     if (!o || !o->object().activeInHierarchy()) continue;
     engine::Rigidbody* rb = o->body();
     const Vec3 at = rb ? rb->position() : o->transform().position();
-    seen_.push_back({o, at, o->speedKmh, o->queued(), o->waitingAt_});
+    seen_.push_back({o, at, o->speedKmh, o->queued(), o->waitingAt_, rb ? Flat(rb->velocity()) : Vec3(0)});
     grid_.emplace_back(CellKey(at), uint32_t(seen_.size() - 1));
   }
   std::sort(grid_.begin(), grid_.end());
@@ -505,7 +603,10 @@ void TrafficSystem::OnFrame() {
     Vec3 p = car->transform().position();
     bool far = glm::length(Flat(p - centre)) > despawnDistance;
     // Stuck, or held so long behind something standing still that passing has not helped.
-    bool stuck = car->stuckSeconds() > 6 || car->heldSeconds() > holdBeforePassing * 0.75f;
+    // Held out of sight, it gets its chance to pass first: a car queued behind a parked one
+    // goes round it rather than vanishing.
+    const float held = car->heldSeconds();
+    bool stuck = car->stuckSeconds() > 6 || (car->overtaking() && held > holdBeforePassing * 0.75f) || held > holdBeforePassing * 3;
     if ((far || stuck || p.y < -50) && !InSight(p) && Respawn(*car, false) && stuck && !far) ++stuckMoves_;
   }
 }

@@ -106,6 +106,10 @@ class TrafficCar : public engine::Component {
   float stuck_ = 0;
   float held_ = 0;
   float overtake_ = 0;  // seconds left of passing on the left of the lane
+  float passOffset_ = -3.5f;  // the passing line, metres right of the lane's (negative: left)
+  float passClock_ = 0;       // seconds since passing began
+  engine::Vec3 heldAt_{0, 0, 0};  // what held it last, and what it passes
+  engine::Vec3 passAt_{0, 0, 0};
   bool queued_ = false;
   const TrafficNode* waitingAt_ = nullptr;
 };
@@ -136,12 +140,13 @@ class TrafficSystem : public engine::Component {
   bool running() const { return running_; }
   const std::vector<engine::Ref<TrafficCar>>& cars() const { return cars_; }
 
-  // The nearest car or player within `range` ahead of `car` along its heading (shifted
-  // sideways by `offset` metres, right positive), and its gap. Looks only at the cells of the
-  // step's grid of cars that the way ahead crosses.
-  // `theirQueue` says whether what is ahead is a car waiting its turn at a crossing.
+  // The nearest car or player within `range` ahead of `car`, along its heading or along the
+  // way its lane goes on (shifted sideways by `offset` metres, right positive), and its gap.
+  // Looks only at the cells of the step's grid of cars that the way ahead crosses.
+  // `theirQueue` says whether what is ahead is a car waiting its turn at a crossing; `theirAt`
+  // where it is.
   bool ObstacleAhead(const TrafficCar& car, float range, float& gap, float& theirSpeed, float offset = 0,
-                     bool* theirQueue = nullptr) const;
+                     bool* theirQueue = nullptr, engine::Vec3* theirAt = nullptr) const;
   // The same from a point along a heading, for whatever stands there (cars, the player).
   bool BlockedAt(const engine::Vec3& at, const engine::Vec3& heading, float range, const TrafficCar* self) const;
   // The road graph's nodes, gathered once when traffic starts.
@@ -166,6 +171,7 @@ class TrafficSystem : public engine::Component {
     float speed;
     bool queued;
     const TrafficNode* waitingAt;  // the stop line it stands at, for a red light
+    engine::Vec3 velocity;         // flat, m/s
   };
   std::vector<Seen> seen_;
   // The step's grid of cars: (cell, index into seen_) sorted by cell.

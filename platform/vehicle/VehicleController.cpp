@@ -21,6 +21,7 @@ namespace {
 constexpr float kDrivelineEfficiency = 0.85f;
 constexpr float kReverseMaxSpeed = 35;  // km/h
 constexpr float kPi = 3.14159265f;
+constexpr float kHoldBelowKmh = 1;  // slower than this with no pedal down, the brakes hold the car
 
 }  // namespace
 
@@ -88,6 +89,7 @@ void VehicleController::Describe(engine::Fields<VehicleController>& f) {
       .ReadOnly("engineRPM", [](const VehicleController& c) { return c.engineRPM; })
       .ReadOnly("gear", [](const VehicleController& c) { return c.gear; })
       .ReadOnly("position", [](const VehicleController& c) { return c.position; })
+      .ReadOnly("holding", [](const VehicleController& c) { return c.holding(); })
       .Operation("GearShiftUp", &VehicleController::GearShiftUp)
       .Operation("GearShiftDown", &VehicleController::GearShiftDown)
       .Operation("ToggleLowBeam", &VehicleController::ToggleLowBeam)
@@ -293,6 +295,13 @@ void VehicleController::DriveStep(float dt) {
   const float throttle = std::clamp(direction == 1 ? gasInput : brakeInput, 0.0f, 1.0f);
   const float brake = std::clamp(direction == 1 ? brakeInput : gasInput, 0.0f, 1.0f);
   const float handbrake = std::clamp(handbrakeInput, 0.0f, 1.0f);
+  // A car that came to rest with no pedal down stands on its brakes, as under a driver's foot,
+  // until a pedal asks it to move: a bump from another car or a slope does not roll it away.
+  // The pedal that drives lets go at once, in the step it is pressed.
+  if (throttle > 0.01f)
+    holding_ = false;
+  else if (std::abs(forwardSpeed_) < kHoldBelowKmh)
+    holding_ = true;
 
   // ---- drivetrain: the gearbox follows the road's speed; the engine the driven wheels, the
   // clutch slipping below that.
@@ -366,7 +375,7 @@ void VehicleController::DriveStep(float dt) {
     if (tcs && touching && motor * float(direction) > 0)
       motor = TractionLimit(motor, hit.force * w->forwardFriction.extremumValue * w->forwardFriction.stiffness * w->radius, hit.forwardSlip);
     WheelBrakeIn in;
-    in.brake = brake;
+    in.brake = holding_ ? 1.0f : brake;
     in.handbrake = handbrake;
     in.brakeTorque = brakeTorque;
     in.handbrakeTorque = handbrakeTorque;

@@ -134,6 +134,9 @@ class VehicleController : public engine::Component, public VehicleInputs {
   float forwardSpeed() const { return forwardSpeed_; }
   std::vector<engine::WheelCollider*> wheels() const;  // FL, FR, RL, RR; the ones set
   bool isGrounded() const;  // two or more wheels on the ground
+  // The brakes hold the car where it stands: it came to rest with no pedal asking it to move,
+  // and none has since.
+  bool holding() const { return holding_; }
   const char* behaviorName() const;
 
  private:
@@ -149,6 +152,7 @@ class VehicleController : public engine::Component, public VehicleInputs {
   float reverseTimer_ = 0;
   float nitroIdle_ = 0;
   float indicatorClock_ = 0;
+  bool holding_ = false;
   // The wheels' own grip, captured on start, which presets and the handbrake scale.
   struct Grip {
     float forward = 1, sideways = 1;

@@ -111,11 +111,13 @@ TEST_F(TrafficTest, ACarQueuesBehindWhatStandsInItsLane) {
   EXPECT_GT(system->cars()[1]->speedKmh, 15);
 }
 
-// A player parked in the lane holds a car only for a while: in view it goes round him, out of
-// view it is moved to a free lane; either way nobody waits behind him for good.
+// A player parked in the lane holds a car only for a while: it goes round him (out of view it
+// may be moved to a free lane instead); nobody waits behind him for good, and going round him
+// it keeps a car's width and more from him, also when he stands half out of the lane.
 struct HeldCase {
   const char* name;
   bool inView;
+  float aside;  // metres the player stands left of the lane's line
 };
 class HeldTest : public TrafficTest, public ::testing::WithParamInterface<HeldCase> {};
 
@@ -123,7 +125,9 @@ TEST_P(HeldTest, ACarHeldBehindAParkedPlayerGetsPastOrIsMovedAway) {
   Road();
   system->carCount = 1;
   system->StartTraffic();
-  player->transform().SetPosition(laneA[5]->transform().position());
+  const Vec3 along = glm::normalize(laneA[6]->transform().position() - laneA[5]->transform().position());
+  const Vec3 right = glm::cross(engine::kUp, along);
+  player->transform().SetPosition(laneA[5]->transform().position() - right * GetParam().aside);
   if (GetParam().inView) {
     auto* cam = scene().CreateObject("Main Camera");
     cam->SetTag("MainCamera");
@@ -137,20 +141,57 @@ TEST_P(HeldTest, ACarHeldBehindAParkedPlayerGetsPastOrIsMovedAway) {
   RunSeconds(5);
   EXPECT_LT(glm::length(car.transform().position() - stop), 20) << "it came up behind him";
   bool passed = false;
-  for (int i = 0; i < 20 && !passed; ++i) {
-    RunSeconds(1);
-    Vec3 d = car.transform().position() - stop;
-    passed = glm::length(d) > 25 || glm::dot(d, laneA[6]->transform().position() - stop) > 0;
+  float closest = 1e9f;  // across, while the two overlap lengthwise
+  for (int i = 0; i < 60 * 20 && !passed; ++i) {
+    RunFrames(1);
+    Vec3 d = engine::Flat(car.transform().position() - stop);
+    if (std::abs(glm::dot(d, along)) < 4.5f) closest = std::min(closest, std::abs(glm::dot(d, right)));
+    passed = glm::length(d) > 25 || glm::dot(d, along) > 8;
   }
   EXPECT_TRUE(passed) << "still held behind the player";
+  EXPECT_GT(closest, 2.5f) << "brushed past him";
   EXPECT_GT(car.transform().up().y, 0.9f);
   if (GetParam().inView) {
     EXPECT_GT(glm::dot(car.transform().position() - stop, laneA[6]->transform().position() - stop), 0) << "went round him";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Held, HeldTest, ::testing::Values(HeldCase{"InView", true}, HeldCase{"OutOfView", false}),
+INSTANTIATE_TEST_SUITE_P(Held, HeldTest,
+                         ::testing::Values(HeldCase{"InView", true, 0}, HeldCase{"OutOfView", false, 0},
+                                           HeldCase{"HalfOutOfTheLane", true, 1.75f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Out of a crossing into a street, a car that turns at speed sees what stands just past the
+// corner before its nose points at it: it stops short instead of running into it.
+TEST_F(TrafficTest, ACarTurningIntoAStreetStopsShortOfWhatStandsPastTheCorner) {
+  Ground();
+  auto* root = scene().CreateObject("Traffic");
+  system = root->AddComponent<TrafficSystem>();
+  player = scene().CreateObject("Player Car");
+  system->SetPlayerTransform(player);
+  system->holdBeforePassing = 1000;  // stopping only, here
+  std::vector<TrafficNode*> lane;
+  // North to the crossing, across its box on a slant, then east along the street.
+  for (const Vec3& p : {Vec3(0, 0, -120), Vec3(0, 0, -8), Vec3(8, 0, 4), Vec3(20, 0, 8), Vec3(200, 0, 8)}) {
+    auto* o = scene().CreateObject("Lane", root);
+    o->transform().SetPosition(p);
+    lane.push_back(o->AddComponent<TrafficNode>());
+    if (lane.size() > 1) lane[lane.size() - 2]->next = {lane.back()};
+  }
+  player->transform().SetPosition({30, 0, 8});  // 10 m into the street
+  system->carCount = 1;
+  system->StartTraffic();
+  TrafficCar& car = *system->cars()[0];
+  car.PlaceOn(*lane[0], *lane[1], 50);
+  float closest = 1e9f;
+  for (int i = 0; i < 60 * 25; ++i) {
+    RunFrames(1);
+    closest = std::min(closest, glm::length(engine::Flat(car.transform().position() - player->transform().position())));
+  }
+  EXPECT_GT(closest, 4.5f + 1.5f) << "ran into him";
+  EXPECT_LT(closest, 4.5f + system->followGap + 4) << "came up behind him";
+  EXPECT_LT(std::abs(car.speedKmh), 1);
+}
 
 TEST_F(TrafficTest, RespawnsNeverLandInALaneThatIsBlockedAhead) {
   Road();

@@ -36,11 +36,48 @@ TEST_F(VehicleTest, BrakesStopItAndTheHandbrakeHoldsItOnASlope) {
   const Vec3 held = c->transform().position();
   RunSeconds(4);
   EXPECT_LT(glm::length(c->transform().position() - held), 0.01f);
+  // Released with no pedal down, it stands on its brakes; gas takes it up the slope at once.
   c->handbrakeInput = 0;
   RunSeconds(2);
-  EXPECT_LT(c->transform().position().z, held.z - 2) << "rolls down once released";
+  EXPECT_LT(glm::length(c->transform().position() - held), 0.05f) << "rolls down once released";
+  c->gasInput = 1;
+  RunSeconds(2);
+  EXPECT_GT(c->transform().position().z, held.z + 2);
+  c->gasInput = 0;
   c->brakeInput = 1;
   ASSERT_TRUE(runner().RunUntil([&] { return c->speed < 0.3f; }, 5));
+}
+
+TEST_F(VehicleTest, AtRestWithNoPedalDownItStandsOnItsBrakesUntilAPedalAsks) {
+  Ground();
+  auto* c = Car();
+  Settle();
+  EXPECT_TRUE(c->holding());
+  // A bump from behind (another car's, at about 11 km/h): it slides a little and stands again,
+  // where a free-rolling car would coast on for tens of metres.
+  const Vec3 before = c->transform().position();
+  c->rigid()->SetVelocity({0, 0, 3});
+  RunSeconds(3);
+  EXPECT_LT(Distance(c, before), 1.5f);
+  EXPECT_LT(c->speed, 0.3f);
+  EXPECT_TRUE(c->holding());
+  // Gas lets go of the brakes in the first step it is down.
+  c->gasInput = 1;
+  RunSeconds(0.05);  // a step or two
+  EXPECT_FALSE(c->holding());
+  RunSeconds(1);
+  EXPECT_GT(c->forwardSpeed(), 8) << "gas moves a held car at once";
+  // Rolling with no pedal down it coasts; only at rest do the brakes hold.
+  c->gasInput = 0;
+  RunSeconds(1);
+  EXPECT_FALSE(c->holding());
+  EXPECT_GT(c->forwardSpeed(), 5);
+  // The brake pedal held at rest selects reverse, and reverse drives off the hold too.
+  c->brakeInput = 1;
+  ASSERT_TRUE(runner().RunUntil([&] { return c->direction == -1; }, 15));
+  RunSeconds(1.5);
+  EXPECT_FALSE(c->holding());
+  EXPECT_LT(c->forwardSpeed(), -3);
 }
 
 TEST_F(VehicleTest, OutsideInputsDriveItAndThePlayersKeysDoNot) {

@@ -1,9 +1,11 @@
 // The city's traffic over ten minutes: the real city, its lanes and crossing signals, thirty cars
 // round a player parked in a lane. A pile-up is a car that stands for good, or traffic that
-// stops flowing; neither may happen. About a minute and a half of CPU under the sanitizers.
+// stops flowing; neither may happen. Nor may the traffic shove the parked player along the
+// street. About a minute and a half of CPU under the sanitizers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "engine/core/Time.h"
@@ -35,6 +37,7 @@ TEST_F(WorldTest, CityTrafficKeepsFlowingThroughTheCrossingsForTenMinutes) {
   engine::Object* player = traffic->playerTransform.Get();
   ASSERT_NE(player, nullptr);
   const engine::Vec3 parked = player->transform().position();
+  const engine::Vec3 facing = player->transform().forward();
 
   // Each second: how long each car has stood (below 1 km/h) without a break, reset when it is
   // moved away (a jump of more than 30 m); how many stand; how many signals are green.
@@ -83,9 +86,13 @@ TEST_F(WorldTest, CityTrafficKeepsFlowingThroughTheCrossingsForTenMinutes) {
   EXPECT_GT(worstShare, 0.5) << "traffic stopped flowing";
   EXPECT_LT(moves, 60) << "cars cleared away as stuck instead of driving on";
   EXPECT_GT(sawGreen, 0);
-  // How far the parked player was moved by cars touching him on their way round (a figure for
-  // now: passing cars still brush him now and then).
-  RecordProperty("player_moved_cm", int(glm::length(player->transform().position() - parked) * 100));
+  // The parked player stands where he stopped, facing the way he faced: traffic goes round
+  // him, and a car at rest with no pedal down stands on its brakes.
+  const float moved = glm::length(player->transform().position() - parked);
+  const float turned = glm::degrees(std::acos(std::clamp(glm::dot(player->transform().forward(), facing), -1.0f, 1.0f)));
+  RecordProperty("player_moved_cm", int(moved * 100));
+  EXPECT_LT(moved, 0.5f) << "traffic shoved the parked player along the street";
+  EXPECT_LT(turned, 2.0f) << "traffic swung the parked player round";
 }
 
 }  // namespace
