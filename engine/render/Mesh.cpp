@@ -53,6 +53,7 @@ std::shared_ptr<Mesh> MakeBox() {
   m->name = "box";
   for (Vec3 n : {Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 1, 0), Vec3(0, -1, 0), Vec3(0, 0, 1), Vec3(0, 0, -1)})
     BoxFace(*m, n);
+  m->solidBox = true;
   return m;
 }
 
@@ -136,10 +137,15 @@ std::map<std::string, std::shared_ptr<const Mesh>>& Primitives() {
   static std::map<std::string, std::shared_ptr<const Mesh>> all = [] {
     std::map<std::string, std::shared_ptr<const Mesh>> p;
     auto cylinder = MakeCylinder(), sphere = MakeSphere();
-    auto coarseCylinder = MakeCylinder(10), coarseSphere = MakeSphere(6, 10), tinySphere = MakeSphere(4, 6);
-    for (auto m : {coarseCylinder, coarseSphere, tinySphere}) m->RecalculateBounds();
+    auto coarseCylinder = MakeCylinder(10), middleSphere = MakeSphere(8, 14), coarseSphere = MakeSphere(6, 10),
+         tinySphere = MakeSphere(4, 6);
+    for (auto m : {coarseCylinder, middleSphere, coarseSphere, tinySphere}) m->RecalculateBounds();
     cylinder->coarse = coarseCylinder;
-    sphere->coarse = coarseSphere;
+    // Each level keeps its outline within about a pixel of a true circle down to the size where
+    // the next takes over (a tree crown near the road is a hundred pixels or so).
+    sphere->coarse = middleSphere;
+    sphere->coarseBelowPixels = 128;
+    middleSphere->coarse = coarseSphere;
     // A tree crown a few pixels wide needs no more than a rough ball.
     coarseSphere->coarse = tinySphere;
     coarseSphere->coarseBelowPixels = 16;

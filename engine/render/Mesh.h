@@ -30,6 +30,9 @@ class Mesh {
   // A version with fewer triangles, drawn instead when the mesh covers few pixels; null for none.
   std::shared_ptr<const Mesh> coarse;
   float coarseBelowPixels = 64;  // the projected size (bounding sphere diameter) that switches
+  // It hides whatever the unit box around its origin hides (the box; a building's walls under a
+  // roof): the occlusion pass may draw it as that box.
+  bool solidBox = false;
 
   const Bounds& bounds() const { return bounds_; }
   void RecalculateBounds();

@@ -63,9 +63,10 @@ const std::vector<StaticBatch>& StaticChunk::Batches() const {
 const std::vector<Mat4>& StaticChunk::Occluders() const {
   if (occludersVersion_ != version_) {
     occluders_.clear();
-    const Mesh* box = Mesh::Primitive("box").get();
     for (MeshRenderer* r : members) {
-      if (!r->isActiveAndEnabled() || r->meshPointer() != box) continue;
+      if (!r->isActiveAndEnabled()) continue;
+      const Mesh* mesh = r->meshPointer();
+      if (!mesh || !mesh->solidBox) continue;
       const auto mat = r->DrawMaterial(0);
       if (mat && mat->color().a < 0.999f) continue;
       const Mat4 model = r->transform().localToWorldMatrix();

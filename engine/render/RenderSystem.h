@@ -44,7 +44,8 @@ class StaticChunk {
   int heard() const { return heard_; }
   // The members merged for drawing, made again only after a member joined, left or changed.
   const std::vector<StaticBatch>& Batches() const;
-  // Its big solid boxes (buildings: box meshes at least kOccluderSize on every side, opaque),
+  // Its big solid boxes (buildings: `Mesh::solidBox` meshes at least kOccluderSize on every
+  // side, opaque),
   // as the poses of unit boxes: what hides the chunks behind it (OcclusionBuffer).
   static constexpr float kOccluderSize = 4;
   const std::vector<Mat4>& Occluders() const;

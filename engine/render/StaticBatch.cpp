@@ -1,6 +1,7 @@
 #include "engine/render/StaticBatch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -45,6 +46,9 @@ float MiddleSize(const Mesh& mesh, const Mat4& model) {
   return s[1];
 }
 
+// The side of the squares of ground merged batches keep to (metres).
+constexpr float kCellSize = 32;
+
 // Members no thicker than this (metres) are merged in their mesh's coarse version.
 constexpr float kThinCoarse = 0.6f;
 
@@ -61,7 +65,7 @@ std::vector<StaticBatch> BuildStaticBatches(const std::vector<MeshRenderer*>& re
   // palette; a full palette starts another), per material besides for the rest (merged), or per
   // mesh range, material, cull distance, detail class and winding (instanced); kept in the
   // order first met so the result is stable.
-  using PaletteKey = std::tuple<float, float, bool>;
+  using PaletteKey = std::tuple<float, float, bool, int>;
   using MergedKey = std::tuple<const Material*, float, float>;
   using InstancedKey = std::tuple<const Mesh*, size_t, const Material*, float, float, bool>;
   std::map<PaletteKey, size_t> paletteAt;
@@ -82,8 +86,19 @@ std::vector<StaticBatch> BuildStaticBatches(const std::vector<MeshRenderer*>& re
     const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
     const float middle = MiddleSize(*mesh, model), detail = DetailClass(middle);
     const bool vast = std::max(box.size().x, box.size().z) > kVastSize;
-    // Thin things (posts, trunks, bins) show no facets: their coarse version is merged instead.
-    if (middle <= kThinCoarse && mesh->coarse && mesh->coarse->subMeshCount() == mesh->subMeshCount()) mesh = mesh->coarse;
+    // Merged batches of a chunk are split into squares of the ground, so that a square behind
+    // nearer buildings can be left out while the rest of its chunk is in view.
+    const int cell = vast ? 0 : int(std::floor(box.center().x / kCellSize)) * 7919 + int(std::floor(box.center().z / kCellSize));
+    // Thin things (posts, trunks, bins) show no facets: their coarse version is merged instead
+    // (coarser still where that one is too big to merge).
+    auto stepDown = [&] {
+      if (!mesh->coarse || mesh->coarse->subMeshCount() != mesh->subMeshCount()) return false;
+      mesh = mesh->coarse;
+      return true;
+    };
+    if (middle <= kThinCoarse && stepDown())
+      while (mesh->vertices.size() > kMergeVertexLimit && stepDown()) {
+      }
     const size_t slots = std::max<size_t>(1, std::min(mesh->subMeshCount(), r->sharedMaterials.size()));
     for (size_t i = 0; i < slots; ++i) {
       std::shared_ptr<Material> mat = r->sharedMaterials.empty() ? nullptr : r->DrawMaterial(i);
@@ -92,7 +107,7 @@ std::vector<StaticBatch> BuildStaticBatches(const std::vector<MeshRenderer*>& re
       if (mesh->vertices.size() <= kMergeVertexLimit) {
         const bool paletted = !mat || (!mat->mainTexture && mat->color().a >= 0.999f);
         if (paletted) {
-          auto at = paletteAt.find(PaletteKey{r->cullDistance, detail, vast});
+          auto at = paletteAt.find(PaletteKey{r->cullDistance, detail, vast, cell});
           size_t slot = 0;
           if (at != paletteAt.end()) {
             auto& pal = out[at->second].palette;
@@ -100,7 +115,7 @@ std::vector<StaticBatch> BuildStaticBatches(const std::vector<MeshRenderer*>& re
             if (slot == pal.size() && pal.size() == kPaletteSize) at = paletteAt.end();  // full: start another
           }
           if (at == paletteAt.end()) {
-            at = paletteAt.insert_or_assign(PaletteKey{r->cullDistance, detail, vast}, out.size()).first;
+            at = paletteAt.insert_or_assign(PaletteKey{r->cullDistance, detail, vast, cell}, out.size()).first;
             StaticBatch& n = fresh(box);
             n.vast = vast;
             n.merged = std::make_shared<Mesh>();

@@ -5,7 +5,9 @@
 //    batch's palette (uv.x), so a chunk is drawn in a draw call or two whatever its colours;
 //    textured or see-through materials get a batch each;
 //  - instanced batches: one list of poses for a larger mesh they repeat.
-// Either kind is split further by cull distance and by detail: how thin its members are (the
+// Merged batches keep to 32 m squares of the ground (by a member's centre), so that the drawing
+// can leave out a square that nearer buildings hide. Either kind is split further by cull
+// distance and by detail: how thin its members are (the
 // middle of a member's three sizes), so that road markings and posts can be left out where they
 // would cover less than a pixel while buildings and roads stay. Made from a chunk's renderers
 // when the chunk is first drawn, and again after one of them changed.

@@ -352,6 +352,21 @@ TEST_F(SceneIndex, StaticBatchesSplitByMaterialKindCullDistanceAndThinness) {
   h->transform().SetLocalScale(house);
   EXPECT_FLOAT_EQ(BuildStaticBatches({l})[0].detail, 0.15f);
   EXPECT_EQ(BuildStaticBatches({h})[0].detail, 0);
+  // Pieces in different 32 m squares of the ground merge apart, so that either can be left out.
+  MeshRenderer* here = MakeBox("Here", {5, 0, 5}, true);
+  MeshRenderer* nearHere = MakeBox("Near here", {20, 0, 20}, true);
+  MeshRenderer* there = MakeBox("There", {40, 0, 5}, true);
+  EXPECT_EQ(BuildStaticBatches({here, nearHere}).size(), 1u);
+  EXPECT_EQ(BuildStaticBatches({here, there}).size(), 2u);
+  // A thin ball (a lamp's globe) merges in the first of its coarser versions small enough to.
+  MeshRenderer* globe = MakeBox("Globe", {0, 0, 5}, true);
+  globe->mesh = "sphere";
+  globe->transform().SetLocalScale({0.3f, 0.3f, 0.3f});
+  auto globes = BuildStaticBatches({globe});
+  ASSERT_EQ(globes.size(), 1u);
+  ASSERT_TRUE(globes[0].merged);
+  EXPECT_FALSE(globes[0].palette.empty());
+  EXPECT_LE(globes[0].merged->vertices.size(), kMergeVertexLimit);
 
   // A full palette starts another batch.
   std::vector<MeshRenderer*> many;
@@ -452,13 +467,23 @@ TEST_F(SceneIndex, ChunksNameTheirBigSolidBoxesAsOccluders) {
   MeshRenderer* dome = MakeBox("Dome", {40, 5, 10}, true);
   dome->mesh = "sphere";
   dome->transform().SetLocalScale({12, 10, 12});
+  // Meshes of code's own count by what they say: a facade that fills its box does, the same
+  // faces without the claim do not.
+  for (bool solid : {true, false}) {
+    auto walls = std::make_shared<Mesh>(*Mesh::Primitive("box"));
+    walls->solidBox = solid;
+    MeshRenderer* r = MakeBox(solid ? "Facade" : "Sculpture", {solid ? 50.0f : 60.0f, 5, 10}, true);
+    r->SetMesh(walls);
+    r->transform().SetLocalScale({12, 10, 12});
+  }
   RunFrames(1);
   const StaticChunk* chunk = RenderSystem::Of(scene()).ChunkOf(*house);
   ASSERT_TRUE(chunk);
-  ASSERT_EQ(chunk->Occluders().size(), 1u) << "the house only";
+  ASSERT_EQ(chunk->Occluders().size(), 2u) << "the house and the facade";
   EXPECT_FLOAT_EQ(chunk->Occluders()[0][3].x, 10);
+  EXPECT_FLOAT_EQ(chunk->Occluders()[1][3].x, 50);
   house->SetEnabled(false);
-  EXPECT_TRUE(chunk->Occluders().empty());
+  EXPECT_EQ(chunk->Occluders().size(), 1u);
 }
 
 TEST_F(SceneIndex, SceneFilesMarkObjectsStaticOneByOne) {

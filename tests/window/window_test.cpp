@@ -16,6 +16,7 @@
 #include "engine/render/BlobShadow.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Register.h"
 #include "engine/render/RenderSystem.h"
@@ -239,7 +240,41 @@ TEST_F(Window, StaticBatchesDrawTheSamePictureAsRenderersOneByOne) {
   EXPECT_GT(colours.size(), 8u);
 }
 
-TEST_F(Window, RoundedBoxesAndLargeTextAreSharpAndACanvasIsOneDrawCall) {
+// One static chunk's balls: each takes the version its own distance allows (the near one whole,
+// the far one coarser, though the chunk reaches the eye), and one behind a building is not
+// drawn at all, nor a box in a square of the building's chunk that the building hides.
+TEST_F(Window, StaticPosesTakeTheirOwnLevelAndThoseBehindBuildingsAreLeftOut) {
+  Load("Balls", [](Scene& s) {
+    Object* cam = s.CreateObject("Main Camera");
+    cam->SetTag("MainCamera");
+    cam->AddComponent<Camera>();
+    cam->transform().SetPosition({0, 2, -2});
+    cam->transform().LookAt({0, 2, 30});
+    auto place = [&](const char* mesh, Vec3 at, Vec3 size) {
+      Object* o = s.CreateObject(mesh);
+      o->SetStatic(true);
+      o->AddComponent<MeshRenderer>()->mesh = mesh;
+      o->transform().SetPosition(at);
+      o->transform().SetLocalScale(size);
+    };
+    place("sphere", {2, 2, 4}, Vec3(3));     // near
+    place("sphere", {6, 2, 60}, Vec3(3));    // far, in the same chunk
+    place("box", {-11, 10, 25}, {18, 20, 10});  // a building...
+    place("sphere", {-10, 2, 50}, Vec3(3));  // ... and a ball wholly behind it
+    place("box", {-10, 1, 52}, Vec3(2));     // and a box
+  });
+  Frames(2);
+  auto triangles = [](const std::shared_ptr<const Mesh>& m) { return m->indices.size() / 3; };
+  const auto sphere = Mesh::Primitive("sphere");
+  std::set<size_t> coarser;
+  for (auto m = sphere->coarse; m; m = m->coarse) coarser.insert(triangles(m));
+  const size_t drawn = backend_->lastDrawStats().triangles;
+  ASSERT_GT(drawn, triangles(sphere) + 12);
+  EXPECT_EQ(coarser.count(drawn - triangles(sphere) - 12), 1u)
+      << drawn << " triangles: the building, the near ball whole and the far one in one coarser version, no more";
+}
+
+TEST_F(Window, RoundedBoxesAndLargeTextAreSharpAndEachRunOfAKindIsOneDrawCall) {
   Load("Window Shapes", [](Scene&) {});
   auto blue = std::make_shared<Texture>(4, 4, Color::Blue());
   auto quad = [](float x0, float y0, float x1, float y1, Color c) {
@@ -300,7 +335,7 @@ TEST_F(Window, RoundedBoxesAndLargeTextAreSharpAndACanvasIsOneDrawCall) {
   }
   EXPECT_GT(stems, 40) << "the glyph was drawn";
   EXPECT_LE(soft, 8) << "four edges, each within two pixels";
-  EXPECT_EQ(backend_->uiDrawCalls(), 1u) << "shapes, a picture and text from one atlas";
+  EXPECT_EQ(backend_->uiDrawCalls(), 2u) << "the shapes in one, the picture and the text from one atlas in another";
   if (const char* keep = std::getenv("DRIVE_TEST_SCREENSHOTS")) backend_->Screenshot(std::string(keep) + "/window_shapes.png");
 }
 

@@ -5,6 +5,8 @@
 #include "engine/backend/headless/ScriptRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/StaticBatch.h"
 #include "engine/ui/DrawList.h"
 #include "game/ScriptHooks.h"
 #include "game/world/CarSpawn.h"
@@ -38,6 +40,41 @@ TEST_F(WorldTest, TheCityIsATownWithTheReturningPlayersCarInIt) {
   EXPECT_TRUE(traffic->running());
   EXPECT_EQ(traffic->playerTransform.Get(), car);
   EXPECT_GE(engine::FindObjectsOfType<platform::TrafficNode>().size(), 2000u);
+}
+
+// A building's walls are one mesh of stripes (wall, glass, shop front) in place of its old box:
+// it still merges into its chunk's batch, still hides what lies behind it, and its stripes cover
+// the four sides of its box once each, with neither gaps nor overlaps (the drawn walls match the
+// collider).
+TEST_F(WorldTest, EachBuildingsWallsAreOneMergedFacadeCoveringItsBoxOnce) {
+  ReturningPlayer();
+  OpenCity();
+  size_t buildings = 0;
+  for (auto& o : scene().objects()) {
+    if (!o->IsAlive() || o->name() != "Building") continue;
+    ++buildings;
+    auto* r = o->GetComponent<engine::MeshRenderer>();
+    ASSERT_NE(r, nullptr);
+    const auto mesh = r->meshData();
+    ASSERT_TRUE(mesh);
+    EXPECT_LE(mesh->vertices.size(), engine::kMergeVertexLimit);
+    EXPECT_TRUE(mesh->solidBox);
+    EXPECT_EQ(mesh->subMeshCount(), r->sharedMaterials.size());
+    EXPECT_NEAR(glm::length(mesh->bounds().min - engine::Vec3(-0.5f)), 0, 1e-5f);
+    EXPECT_NEAR(glm::length(mesh->bounds().max - engine::Vec3(0.5f)), 0, 1e-5f);
+    float area = 0;
+    for (size_t i = 0; i + 2 < mesh->indices.size(); i += 3) {
+      const engine::Vec3 a = mesh->vertices[mesh->indices[i]].position, b = mesh->vertices[mesh->indices[i + 1]].position,
+                         c = mesh->vertices[mesh->indices[i + 2]].position;
+      const engine::Vec3 n = glm::cross(b - a, c - a);
+      area += glm::length(n) * 0.5f;
+      // Faces point out of the building.
+      EXPECT_GT(glm::dot(n, mesh->vertices[mesh->indices[i]].normal), 0);
+    }
+    EXPECT_NEAR(area, 4, 1e-3f) << "the unit box's four sides";
+    if (HasFailure()) break;
+  }
+  EXPECT_GE(buildings, 1000u);
 }
 
 TEST_F(WorldTest, TheCityVisitScriptPasses) {

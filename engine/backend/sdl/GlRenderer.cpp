@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <tuple>
 
 #include "engine/core/Log.h"
@@ -45,14 +46,14 @@ uniform vec3 uAmbient;
 uniform vec3 uEye;
 out vec2 vUv;
 out vec4 vShade;
-out vec3 vView;
+FOG_OUT
 void main() {
   vec3 n = normalize(iNormal * aNormal);
   float diffuse = max(dot(n, -uLightDir), 0.0);
   vShade = vec4(iColor.rgb * (uAmbient + uLightColor * diffuse), iColor.a);
   vUv = aUv;
   vec4 world = iModel * vec4(aPosition, 1.0);
-  vView = world.xyz - uEye;
+  FOG_FROM(world.xyz);
   gl_Position = uViewProj * world;
 }
 )";
@@ -72,35 +73,59 @@ uniform vec3 uEye;
 uniform vec4 uPalette[64];
 out vec2 vUv;
 out vec4 vShade;
-out vec3 vView;
+FOG_OUT
 void main() {
   vec4 c = uPalette[int(aUv.x + 0.5)];
   float diffuse = max(dot(normalize(aNormal), -uLightDir), 0.0);
   vShade = vec4(c.rgb * (uAmbient + uLightColor * diffuse), c.a);
   vUv = vec2(0.0);
-  vView = aPosition - uEye;
+  FOG_FROM(aPosition);
   gl_Position = uViewProj * vec4(aPosition, 1.0);
 }
 )";
 
+// Fog, in both stages: where the view has a draw distance, what is drawn fades into the sky's
+// colour towards it, so what the cull distance leaves out was already gone in the haze. FOG:
+// the distance is worked out per vertex (along a triangle of a few dozen metres it changes
+// nearly linearly) and only the clamp and the blend are left to each pixel, which the software
+// rasteriser pays for: a square root a pixel costs it a tenth of the frame. FOG_EXACT: the
+// distance per pixel, for what is hundreds of metres wide (the ground runs from under the car to
+// the horizon, where a per-vertex distance would be far off).
+const char* kFogCode = R"(
+uniform vec2 uFog;  // start distance, 1 / (end - start)
+#if defined(FOG_EXACT)
+#define FOG_VARYING vec3 vView
+#define FOG_FROM(p) vView = (p) - uEye
+#define FOG_SHARE ((length(vView) - uFog.x) * uFog.y)
+#elif defined(FOG)
+#define FOG_VARYING float vFog
+#define FOG_FROM(p) vFog = (length((p) - uEye) - uFog.x) * uFog.y
+#define FOG_SHARE vFog
+#else
+#define FOG_VARYING float vNoFog
+#define FOG_FROM(p) vNoFog = 0.0
+#define FOG_SHARE 0.0
+#endif
+#define FOG_OUT out FOG_VARYING;
+#define FOG_IN in FOG_VARYING;
+)";
+
 // The world's pixels: the colour the vertex stage worked out, times the texture for what has
-// one, fading into the sky's colour towards the draw distance where the view has one (FOG), so
-// what the cull distance leaves out was already gone in the haze.
+// one, faded (above).
 const char* kSceneFragment = R"(
 in vec2 vUv;
 in vec4 vShade;
-in vec3 vView;
+FOG_IN
 uniform sampler2D uTex;
 uniform vec3 uFogColor;
-uniform vec2 uFog;  // start distance, 1 / (end - start)
 out vec4 fragColor;
 void main() {
   vec4 c = vShade;
 #ifdef TEXTURED
   c *= texture(uTex, vUv);
 #endif
-#ifdef FOG
-  c.rgb = mix(c.rgb, uFogColor, clamp((length(vView) - uFog.x) * uFog.y, 0.0, 1.0));
+#if defined(FOG) || defined(FOG_EXACT)
+  c.rgb = mix(c.rgb, uFogColor, clamp(FOG_SHARE, 0.0, 1.0));
 #endif
   fragColor = c;
 }
@@ -139,11 +164,14 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-// A world program: kSceneFragment with or without its texture and fog.
-GLuint LinkScene(const char* vs, bool textured, bool fog) {
-  static const char* kPrefixes[2][2] = {{"#version 330 core\n", "#version 330 core\n#define FOG\n"},
-                                        {"#version 330 core\n#define TEXTURED\n", "#version 330 core\n#define TEXTURED\n#define FOG\n"}};
-  return LinkProgram(vs, kSceneFragment, kPrefixes[textured][fog], "#version 330 core\n");
+// On a software rasteriser, what is sent goes to its threads in parts of about this many
+// triangles (measured on the city: 2000 to 8000 do about as well; a part costs a wake-up).
+constexpr size_t kHandOverTriangles = 4000;
+
+// A world program: kSceneFragment with or without its texture, with a kind of fog (its define).
+GLuint LinkScene(const char* vs, bool textured, const char* fog) {
+  const std::string prefix = std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "") + fog + kFogCode;
+  return LinkProgram(vs, kSceneFragment, prefix.c_str(), prefix.c_str());
 }
 
 }  // namespace
@@ -160,12 +188,13 @@ GlRenderer::GlRenderer() {
     p.fogColor = glGetUniformLocation(p.program, "uFogColor");
     p.palette = glGetUniformLocation(p.program, "uPalette");
   };
-  for (int fog = 0; fog < 2; ++fog) {
+  const char* fogDefines[kFogKinds] = {"", "#define FOG\n", "#define FOG_EXACT\n"};
+  for (int fog = 0; fog < kFogKinds; ++fog) {
     for (int textured = 0; textured < 2; ++textured) {
-      lit_[textured][fog].program = LinkScene(kLitVertex, textured != 0, fog != 0);
+      lit_[textured][fog].program = LinkScene(kLitVertex, textured != 0, fogDefines[fog]);
       locate(lit_[textured][fog]);
     }
-    palette_[fog].program = LinkScene(kPaletteVertex, false, fog != 0);
+    palette_[fog].program = LinkScene(kPaletteVertex, false, fogDefines[fog]);
     locate(palette_[fog]);
   }
   upscaleProgram_ = LinkProgram(kUpscaleVertex, kUpscaleFragment);
@@ -173,6 +202,7 @@ GlRenderer::GlRenderer() {
   glGenVertexArrays(1, &upscaleVao_);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glGetIntegerv(GL_SAMPLES, &windowSamples_);
+  if (SoftwareRasteriser()) handOverEvery_ = kHandOverTriangles;
   if (windowSamples_ > 0) glEnable(GL_MULTISAMPLE);
   flatProgram_ = LinkProgram(kFlatVertex, kFlatFragment);
   defaultMaterial_ = std::make_shared<Material>("Default-Material", Color(0.8f, 0.8f, 0.8f, 1));
@@ -390,6 +420,15 @@ GLuint GlRenderer::TextureHandle(const std::shared_ptr<Texture>& tex) {
   return g.handle;
 }
 
+void GlRenderer::Sent(size_t triangles) {
+  stats_.triangles += triangles;
+  if (!handOverEvery_) return;
+  sinceHandOver_ += triangles;
+  if (sinceHandOver_ < handOverEvery_) return;
+  glFlush();
+  sinceHandOver_ = 0;
+}
+
 void GlRenderer::Sweep() {
   for (auto it = meshes_.begin(); it != meshes_.end();) {
     if (it->second.mesh.expired()) {
@@ -433,6 +472,8 @@ constexpr float kOccluderRange = 200.0f;
 constexpr int kOccluderChunks = 24;
 // Blob shadows farther than this from the eye are not drawn (metres).
 constexpr float kShadowRange = 120.0f;
+// Versions of an instanced mesh looked at (the finest and its coarser ones).
+constexpr size_t kMaxLevels = 4;
 // The same for a box: its bounding sphere's diameter at its nearest depth.
 float ProjectedPixels(const Camera& cam, const Mat4& view, const Bounds& box, int screenHeight) {
   const float diameter = glm::length(box.size());
@@ -467,7 +508,8 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   index.Query(volume, inView_, chunksInView_);
   stats_.chunks = chunksInView_.size();
   // A view with a draw distance fades into the sky over its last part.
-  const int fog = volume.range > 0 ? 1 : 0;
+  const bool fog = volume.range > 0;
+  auto fogFor = [&](bool vast) { return !fog ? kNoFog : vast ? kExactFog : kVertexFog; };
   const float fogEnd = volume.range, fogStart = volume.range * kFogStart;
 
   merged_.clear();
@@ -487,13 +529,14 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
     inst.normal = glm::transpose(glm::inverse(glm::mat3(inst.model)));
     const bool mirrored = glm::determinant(glm::mat3(inst.model)) < 0;
     const float depth = (view * inst.model[3]).z;
+    const bool vast = std::max(box.size().x, box.size().z) > kVastSize;
     size_t slots = std::max<size_t>(1, std::min(mesh->subMeshCount(), r->sharedMaterials.size()));
     for (size_t i = 0; i < slots; ++i) {
       auto mat = r->sharedMaterials.empty() ? defaultMaterial_ : r->DrawMaterial(i);
       if (!mat) continue;
       Color c = mat->color();
       inst.color = {c.r, c.g, c.b, c.a};
-      add(opaque_, Item{g, mesh->subMesh(i), TextureHandle(mat->mainTexture), mirrored, depth, inst}, c.a);
+      add(opaque_, Item{g, mesh->subMesh(i), TextureHandle(mat->mainTexture), mirrored, depth, inst, vast}, c.a);
     }
   }
   // Static chunks near to far, so that the depth test spares the shading of what lies behind.
@@ -519,6 +562,8 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
       if ((!in.inside || b.cullDistance > 0) && !volume.Sees(b.bounds, b.cullDistance)) continue;
       // Thin things (markings, posts, kerbs) stop where they would be thinner than a pixel.
       if (b.detail > 0 && PixelsAt(*cam, b.detail, DistanceTo(b.bounds, eye), height) < kDetailPixels) continue;
+      // A part of a chunk can lie behind the buildings that leave the rest of it in view.
+      if (occlude && occlusion_.Hidden(b.bounds)) continue;
       if (!b.palette.empty()) {
         if (!b.merged->indices.empty()) paletted_.push_back({Upload(b.merged, false), b.merged->subMesh(0), &b});
         continue;
@@ -529,29 +574,46 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
       if (b.merged) {
         if (b.merged->indices.empty()) continue;
         Instance inst{Mat4(1), glm::mat3(1), {c.r, c.g, c.b, c.a}};
-        add(merged_, Item{Upload(b.merged), b.merged->subMesh(0), tex, false, (view * Vec4(b.bounds.center(), 1)).z, inst}, c.a);
+        add(merged_, Item{Upload(b.merged), b.merged->subMesh(0), tex, false, (view * Vec4(b.bounds.center(), 1)).z, inst, b.vast},
+            c.a);
         continue;
       }
-      std::shared_ptr<const Mesh> mesh = b.mesh;
-      SubMesh range = b.subMesh;
-      // Every pose is at least this far: the coarser versions stand for all of them.
-      for (const float pixels = PixelsAt(*cam, b.largest, in.distance, height);
-           mesh->coarse && pixels < mesh->coarseBelowPixels && mesh->coarse->subMeshCount() == mesh->subMeshCount();) {
+      // The chain of versions, finest first: each pose takes the coarsest its own distance allows
+      // (a chunk's trees go from 480 triangles near the eye to 48 at its far side).
+      struct Level {
+        std::shared_ptr<const Mesh> mesh;
+        SubMesh range;
+        GpuMesh* gpu = nullptr;
+      };
+      Level levels[kMaxLevels];
+      size_t count = 0;
+      levels[count++] = {b.mesh, b.subMesh};
+      while (count < kMaxLevels) {
+        const Level& last = levels[count - 1];
+        const auto& coarse = last.mesh->coarse;
+        if (!coarse || coarse->subMeshCount() != last.mesh->subMeshCount()) break;
         size_t slot = 0;
-        while (slot + 1 < mesh->subMeshCount() && mesh->subMesh(slot).firstIndex != range.firstIndex) ++slot;
-        mesh = mesh->coarse;
-        range = mesh->subMesh(slot);
+        while (slot + 1 < last.mesh->subMeshCount() && last.mesh->subMesh(slot).firstIndex != last.range.firstIndex) ++slot;
+        levels[count++] = {coarse, coarse->subMesh(slot)};
       }
-      GpuMesh* g = Upload(mesh);
+      const float radius = b.largest * 0.5f;
+      const bool vast = b.largest > kVastSize;
       for (const Mat4& pose : b.poses) {
+        const Vec3 at(pose[3]);
+        if (occlude && in.distance <= kOccluderRange && occlusion_.Hidden(Bounds{at - Vec3(radius), at + Vec3(radius)})) continue;
+        const float pixels = PixelsAt(*cam, b.largest, std::max(in.distance, glm::length(at - eye) - radius), height);
+        size_t k = 0;
+        while (k + 1 < count && pixels < levels[k].mesh->coarseBelowPixels) ++k;
+        Level& level = levels[k];
+        if (!level.gpu) level.gpu = Upload(level.mesh);
         Instance inst{pose, glm::transpose(glm::inverse(glm::mat3(pose))), {c.r, c.g, c.b, c.a}};
-        add(opaque_, Item{g, range, tex, b.mirrored, (view * pose[3]).z, inst}, c.a);
+        add(opaque_, Item{level.gpu, level.range, tex, b.mirrored, (view * pose[3]).z, inst, vast}, c.a);
       }
     }
   }
   // Opaque objects go in groups of the same mesh, range, texture and winding; transparent ones
   // one by one from far to near so that blending sees what lies behind.
-  auto key = [](const Item& i) { return std::tuple(i.mesh->vao, i.range.firstIndex, i.range.indexCount, i.tex, i.mirrored); };
+  auto key = [](const Item& i) { return std::tuple(i.mesh->vao, i.range.firstIndex, i.range.indexCount, i.tex, i.mirrored, i.vast); };
   std::sort(opaque_.begin(), opaque_.end(), [&](const Item& a, const Item& b) { return key(a) < key(b); });
   std::sort(transparent_.begin(), transparent_.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
 
@@ -581,8 +643,8 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
       glUniform2f(p.fog, fogStart, 1.0f / std::max(1e-3f, fogEnd - fogStart));
     }
   };
-  setUp(lit_[0][fog]);
-  setUp(lit_[1][fog]);
+  for (const auto& row : lit_)
+    for (const LitProgram& p : row) setUp(p);
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -595,10 +657,12 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   // colours from the palette.
   std::stable_partition(paletted_.begin(), paletted_.end(), [](const PaletteDraw& d) { return !d.batch->vast; });
   if (!paletted_.empty()) {
-    const LitProgram& p = palette_[fog];
-    setUp(p);
+    for (const LitProgram& p : palette_) setUp(p);
     glFrontFace(GL_CW);
+    const LitProgram* used = nullptr;
     for (const PaletteDraw& d : paletted_) {
+      const LitProgram& p = palette_[fogFor(d.batch->vast)];
+      if (&p != used) glUseProgram((used = &p)->program);
       paletteScratch_.clear();
       for (const auto& m : d.batch->palette) {
         const Color c = (m ? m : defaultMaterial_)->color();
@@ -609,7 +673,7 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
       glDrawElements(GL_TRIANGLES, GLsizei(d.range.indexCount), GL_UNSIGNED_INT,
                      reinterpret_cast<void*>(size_t(d.range.firstIndex) * sizeof(uint32_t)));
       ++stats_.drawCalls;
-      stats_.triangles += d.range.indexCount / 3;
+      Sent(d.range.indexCount / 3);
     }
   }
 
@@ -629,14 +693,14 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                           reinterpret_cast<void*>(base + offsetof(Instance, color)));
     if (it.tex != boundTex) glBindTexture(GL_TEXTURE_2D, boundTex = it.tex);
-    if (GLuint p = lit_[it.tex != whiteTex_][fog].program; p != usedProgram) glUseProgram(usedProgram = p);
+    if (GLuint p = lit_[it.tex != whiteTex_][fogFor(it.vast)].program; p != usedProgram) glUseProgram(usedProgram = p);
     // Our triangles wind clockwise on screen when seen from the front (the view is left-handed);
     // a mirroring scale flips that.
     glFrontFace(it.mirrored ? GL_CCW : GL_CW);
     glDrawElementsInstanced(GL_TRIANGLES, GLsizei(it.range.indexCount), GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(size_t(it.range.firstIndex) * sizeof(uint32_t)), GLsizei(count));
     ++stats_.drawCalls;
-    stats_.triangles += it.range.indexCount / 3 * count;
+    Sent(it.range.indexCount / 3 * count);
   };
   for (size_t i = 0; i < merged_.size(); ++i) draw(merged_[i], i, 1);
   for (size_t i = 0; i < opaque_.size();) {
@@ -664,6 +728,9 @@ void GlRenderer::DrawScene(Scene& scene, int, int height) {
   DrawParticles(scene, viewProj, right, up);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
+  // The rest of the view goes to the rasteriser's threads while the UI is sent.
+  if (handOverEvery_) glFlush();
+  sinceHandOver_ = 0;
 }
 
 void GlRenderer::DrawShadows(Scene& scene, const Mat4& viewProj, const Vec3& eye, float range) {

@@ -71,6 +71,7 @@ class GlRenderer {
     bool mirrored;
     float depth;
     Instance inst;
+    bool vast;  // hundreds of metres wide: fog worked out per pixel
   };
 
   void DrawScene(Scene& scene, int width, int height);
@@ -87,6 +88,9 @@ class GlRenderer {
   // `instanced`: the mesh is drawn with per-instance attributes (poses, colours) from the
   // instance buffer; merged palette batches are not.
   GpuMesh* Upload(const std::shared_ptr<const Mesh>& mesh, bool instanced = true);
+  // Counts triangles sent; on a software rasteriser, hands what was sent to its threads every
+  // few thousand (see handOverEvery_).
+  void Sent(size_t triangles);
   GLuint TextureHandle(const std::shared_ptr<Texture>& tex);
   void Sweep();
 
@@ -95,8 +99,10 @@ class GlRenderer {
     GLint viewProj = -1, lightDir = -1, lightColor = -1, ambient = -1, tex = -1, eye = -1, fog = -1, fogColor = -1,
           palette = -1;
   };
-  LitProgram lit_[2][2];    // [textured][fog]: instanced
-  LitProgram palette_[2];   // [fog]: merged static batches with a palette
+  // Kinds of fog: none (no draw distance), worked out per vertex, per pixel (for what is vast).
+  enum Fog { kNoFog, kVertexFog, kExactFog, kFogKinds };
+  LitProgram lit_[2][kFogKinds];  // [textured][fog]: instanced
+  LitProgram palette_[kFogKinds]; // [fog]: merged static batches with a palette
   struct PaletteDraw {
     GpuMesh* mesh;
     SubMesh range;
@@ -114,6 +120,12 @@ class GlRenderer {
   GLuint upscaleProgram_ = 0, upscaleVao_ = 0;
   GLint upscaleTex_ = -1;
   GLint windowSamples_ = 0;  // what the window's framebuffer was granted
+  // A software rasteriser (llvmpipe) bins on our thread and starts drawing only at a flush: its
+  // threads would sit idle while we send a whole frame, then we would wait while they draw it.
+  // Flushing every so many triangles lets them draw the near chunks while we send the far ones.
+  // A GPU, a tiler above all, gains nothing from early flushes: 0 there (never).
+  size_t handOverEvery_ = 0;
+  size_t sinceHandOver_ = 0;
   GLuint shadowVao_ = 0, shadowVbo_ = 0;
   size_t shadowCapacity_ = 0;  // floats
   std::vector<float> shadowScratch_;

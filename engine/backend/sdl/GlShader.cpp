@@ -39,4 +39,11 @@ GLuint LinkProgram(const char* vs, const char* fs, const char* fsPrefix, const c
   return p;
 }
 
+bool SoftwareRasteriser() {
+  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string name = r ? r : "";
+  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+         name.find("Software") != std::string::npos;
+}
+
 }  // namespace engine

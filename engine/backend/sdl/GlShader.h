@@ -8,5 +8,7 @@ namespace engine {
 GLuint CompileShader(GLenum kind, const char* src, const char* prefix = "");
 GLuint LinkProgram(const char* vertexSrc, const char* fragmentSrc, const char* fragmentPrefix = "",
                    const char* vertexPrefix = "");
+// The current context draws on the CPU (llvmpipe, softpipe, a "Software" renderer).
+bool SoftwareRasteriser();
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include "engine/audio/AudioOutput.h"
 #include "engine/backend/sdl/GlRenderer.h"
+#include "engine/backend/sdl/GlShader.h"
 #include "engine/core/Application.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
@@ -126,13 +127,6 @@ void MixCallback(void* output, Uint8* stream, int len) {
   static_cast<AudioOutput*>(output)->Mix(reinterpret_cast<float*>(stream), frames);
 }
 
-bool SoftwareRenderer() {
-  const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  std::string name = r ? r : "";
-  return name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
-         name.find("Software") != std::string::npos;
-}
-
 }  // namespace
 
 void SdlBackend::Impl::OpenAudio() {
@@ -232,7 +226,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options) {
     if (samples == 0) break;
     if (impl->gl) {
       SDL_GL_MakeCurrent(impl->window, impl->gl);
-      if (explicitSamples || !SoftwareRenderer()) break;
+      if (explicitSamples || !SoftwareRasteriser()) break;
       Log::Info("Multisampling off: the software rasteriser would draw every sample on the CPU");
       SDL_GL_DeleteContext(impl->gl);
       impl->gl = nullptr;
@@ -248,7 +242,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const SdlOptions& options) {
   if (!impl->gl) return fail("OpenGL 3.3 context");
   SDL_GL_MakeCurrent(impl->window, impl->gl);
   // Software GL (Xvfb, tests) has no vertical blank to wait for; frames are capped by time instead.
-  SDL_GL_SetSwapInterval(SoftwareRenderer() ? 0 : 1);
+  SDL_GL_SetSwapInterval(SoftwareRasteriser() ? 0 : 1);
   impl->renderer = std::make_unique<GlRenderer>();
   impl->startCounter = SDL_GetPerformanceCounter();
   impl->counterFrequency = double(SDL_GetPerformanceFrequency());

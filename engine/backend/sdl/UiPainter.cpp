@@ -32,12 +32,14 @@ void main() {
 }
 )";
 
-// Mode 0: the colour times the texture (a flat quad samples the atlas's white block). Mode 1: a
-// glyph, whose distance field (alpha, 0.5 on the outline) is smoothed over one screen pixel: the
-// field's change across a pixel comes with the vertex (the glyph's scale is known there), which
-// spares the software rasteriser a derivative per pixel. Mode 2: a rounded box's coverage from
-// its signed distance in pixels, as an outline when a width is given.
-const char* kUiFragment = R"(#version 330 core
+// Mode 0: the colour times the texture. Mode 1: a glyph, whose distance field (alpha, 0.5 on the
+// outline) is smoothed over one screen pixel: the field's change across a pixel comes with the
+// vertex (the glyph's scale is known there), which spares the software rasteriser a derivative
+// per pixel. Mode 2: a rounded box's coverage from its signed distance in pixels, as an outline
+// when a width is given. Mode 3: a flat colour. One program per kind (PICTURE for modes 0 and 1,
+// BOX, FLAT): a software rasteriser works out every side of a branch for every pixel, so one
+// program for all would read the texture and work out a box's distance even for a flat bar.
+const char* kUiFragment = R"(
 in vec2 vUv;
 in vec4 vShade;
 in vec4 vBox;
@@ -45,18 +47,19 @@ flat in vec3 vShape;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
+#if defined(FLAT)
+  fragColor = vShade;
+#elif defined(BOX)
+  float r = vShape.y;
+  vec2 q = abs(vBox.xy) - vBox.zw + vec2(r);
+  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+  d = vShape.z > 0.0 ? abs(d + vShape.z * 0.5) - vShape.z * 0.5 : d;
+  fragColor = vec4(vShade.rgb, vShade.a * clamp(0.5 - d, 0.0, 1.0));
+#else
   vec4 t = texture(uTex, vUv);
-  if (vShape.x < 0.5) {
-    fragColor = vShade * t;
-  } else if (vShape.x < 1.5) {
-    fragColor = vec4(vShade.rgb, vShade.a * smoothstep(0.5 - vShape.y, 0.5 + vShape.y, t.a));
-  } else {
-    float r = vShape.y;
-    vec2 q = abs(vBox.xy) - vBox.zw + vec2(r);
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-    if (vShape.z > 0.0) d = abs(d + vShape.z * 0.5) - vShape.z * 0.5;
-    fragColor = vec4(vShade.rgb, vShade.a * clamp(0.5 - d, 0.0, 1.0));
-  }
+  vec4 glyph = vec4(vShade.rgb, vShade.a * smoothstep(0.5 - vShape.y, 0.5 + vShape.y, t.a));
+  fragColor = vShape.x < 0.5 ? vShade * t : glyph;
+#endif
 }
 )";
 
@@ -79,9 +82,12 @@ std::shared_ptr<const SdfFont> LoadUiFont() {
 
 UiPainter::UiPainter(std::function<GLuint(const std::shared_ptr<Texture>&)> ownTexture)
     : ownTexture_(std::move(ownTexture)), atlas_(std::make_unique<UiAtlas>(LoadUiFont())) {
-  program_ = LinkProgram(kUiVertex, kUiFragment);
-  screen_ = glGetUniformLocation(program_, "uScreen");
-  tex_ = glGetUniformLocation(program_, "uTex");
+  const char* prefixes[kPrograms] = {"#version 330 core\n", "#version 330 core\n#define BOX\n", "#version 330 core\n#define FLAT\n"};
+  for (int i = 0; i < kPrograms; ++i) {
+    programs_[i].program = LinkProgram(kUiVertex, kUiFragment, prefixes[i]);
+    programs_[i].screen = glGetUniformLocation(programs_[i].program, "uScreen");
+    programs_[i].tex = glGetUniformLocation(programs_[i].program, "uTex");
+  }
 
   glGenTextures(1, &atlasTex_);
   glBindTexture(GL_TEXTURE_2D, atlasTex_);
@@ -117,7 +123,7 @@ UiPainter::UiPainter(std::function<GLuint(const std::shared_ptr<Texture>&)> ownT
 }
 
 UiPainter::~UiPainter() {
-  glDeleteProgram(program_);
+  for (const Program& p : programs_) glDeleteProgram(p.program);
   glDeleteTextures(1, &atlasTex_);
   glDeleteVertexArrays(1, &vao_);
   glDeleteBuffers(1, &vbo_);
@@ -135,8 +141,8 @@ void UiPainter::Quad(const Vec2 c[4], const Vec2 uv[4], uint32_t color, float mo
   batches_.back().indexCount += 6;
 }
 
-void UiPainter::Use(GLuint texture, const DrawCommand& c, int width, int height) {
-  Batch b{texture, c.clip, 0, 0, width, height, indices_.size(), 0};
+void UiPainter::Use(GLuint texture, int program, const DrawCommand& c, int width, int height) {
+  Batch b{texture, program, c.clip, 0, 0, width, height, indices_.size(), 0};
   if (c.clip) {
     b.x0 = std::max(0, int(c.clipMin.x));
     b.y0 = std::max(0, int(c.clipMin.y));
@@ -145,7 +151,7 @@ void UiPainter::Use(GLuint texture, const DrawCommand& c, int width, int height)
   }
   if (!batches_.empty()) {
     const Batch& last = batches_.back();
-    if (last.texture == b.texture && last.x0 == b.x0 && last.y0 == b.y0 && last.x1 == b.x1 && last.y1 == b.y1) return;
+    if (last.texture == b.texture && last.program == b.program && last.x0 == b.x0 && last.y0 == b.y0 && last.x1 == b.x1 && last.y1 == b.y1) return;
     if (last.indexCount == 0) batches_.pop_back();
   }
   batches_.push_back(b);
@@ -179,13 +185,13 @@ void UiPainter::Draw(const DrawList& ui, int width, int height) {
                                  centre + ux * grown.x + uy * grown.y, centre + ux * grown.x - uy * grown.y};
         const float radius = std::min({c.cornerRadius, half.x, half.y});
         const float line = c.outline > 0 ? std::min(c.outline, std::min(half.x, half.y)) : 0;
-        Use(atlasTex, c, width, height);
+        Use(atlasTex, kBox, c, width, height);
         Quad(corners, whiteUv, col, 2, grown, half, radius, line);
         continue;
       }
       if (!c.texture) {
-        Use(atlasTex, c, width, height);
-        Quad(c.corners, whiteUv, col, 0);
+        Use(atlasTex, kFlat, c, width, height);
+        Quad(c.corners, whiteUv, col, 3);
         continue;
       }
       // Texture rows run bottom-up, so uvMax.y is the top edge.
@@ -200,7 +206,7 @@ void UiPainter::Draw(const DrawList& ui, int width, int height) {
         tex = ownTexture_(c.texture);
       }
       const Vec2 uv[4] = {{a.x, a.y}, {a.x, b.y}, {b.x, b.y}, {b.x, a.y}};
-      Use(tex, c, width, height);
+      Use(tex, kPicture, c, width, height);
       Quad(c.corners, uv, col, 0);
       continue;
     }
@@ -212,7 +218,7 @@ void UiPainter::Draw(const DrawList& ui, int width, int height) {
     glyphs_.clear();
     layout_.Lay(*atlas_, c.text, std::max(1.0f, c.fontSize), {x0, y0}, {x1, y1}, c.align, glyphs_);
     if (glyphs_.empty()) continue;
-    Use(atlasTex, c, width, height);
+    Use(atlasTex, kPicture, c, width, height);
     // Half the field's change across one screen pixel: the field falls 1 / (2 spread) a texel,
     // and a texel is size / base size pixels.
     const float halfPixel = 0.5f / (2.0f * float(SdfFont::kSpread)) * SdfFont::kBaseSize / std::max(1.0f, c.fontSize);
@@ -242,9 +248,11 @@ void UiPainter::Draw(const DrawList& ui, int width, int height) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_SCISSOR_TEST);
-  glUseProgram(program_);
-  glUniform2f(screen_, float(width), float(height));
-  glUniform1i(tex_, 0);
+  for (const Program& p : programs_) {
+    glUseProgram(p.program);
+    glUniform2f(p.screen, float(width), float(height));
+    glUniform1i(p.tex, 0);
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -252,9 +260,11 @@ void UiPainter::Draw(const DrawList& ui, int width, int height) {
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices_.size() * sizeof(uint32_t)), indices_.data(), GL_STREAM_DRAW);
   GLuint bound = atlasTex_;
+  int used = -1;
   for (const Batch& b : batches_) {
     if (b.indexCount == 0 || b.x1 <= b.x0 || b.y1 <= b.y0) continue;
     glScissor(b.x0, height - b.y1, b.x1 - b.x0, b.y1 - b.y0);
+    if (b.program != used) glUseProgram(programs_[used = b.program].program);
     if (b.texture != bound) glBindTexture(GL_TEXTURE_2D, bound = b.texture);
     glDrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_INT, reinterpret_cast<void*>(b.firstIndex * sizeof(uint32_t)));
     ++drawCalls_;

@@ -120,44 +120,55 @@ struct WheelMeshes {
   std::shared_ptr<const engine::Mesh> tyre, rim, lip, hub, brake, caliper, holes;
 };
 
-WheelMeshes BuildWheel(const WheelDesign& d, const std::string& name) {
+// Levels of detail: the round parts with 1/1, 1/2 and 1/4 of their facets, each taking over
+// below this many pixels (a part's bounding size on screen): on the road a car's wheels are a
+// hundred pixels or less, in the garage several hundred. The edge stays within a pixel or so of
+// a true circle at each level.
+constexpr int kWheelLevels = 3;
+constexpr float kWheelCoarseBelow[kWheelLevels] = {160, 48, 0};
+
+// `level` 0 is the finest.
+WheelMeshes BuildWheel(const WheelDesign& d, const std::string& name, int level = 0) {
+  const WheelMeshes coarser = level + 1 < kWheelLevels ? BuildWheel(d, name, level + 1) : WheelMeshes{};
+  auto facets = [&](int n) { return std::max(6, n >> level); };
   MeshKit tyre, rim, lip, hub, brake, caliper, holes;
-  tyre.Tube(-kHalfWidth + 0.02f, kHalfWidth - 0.02f, kRim - 0.005f, kTyre, Mat4(1.0f), 40);
-  tyre.Tube(-kHalfWidth, kHalfWidth, kRim - 0.005f, kTyre - 0.03f, Mat4(1.0f), 40);
+  tyre.Tube(-kHalfWidth + 0.02f, kHalfWidth - 0.02f, kRim - 0.005f, kTyre, Mat4(1.0f), facets(40));
+  tyre.Tube(-kHalfWidth, kHalfWidth, kRim - 0.005f, kTyre - 0.03f, Mat4(1.0f), facets(40));
   const float faceX = -kHalfWidth + 0.02f + d.dish;
-  rim.Tube(faceX, kHalfWidth - 0.03f, kRim - 0.03f, kRim, Mat4(1.0f), 40);  // the barrel
-  lip.Tube(-kHalfWidth - 0.006f, -kHalfWidth + 0.025f, kFace - 0.005f, kRim + 0.012f, Mat4(1.0f), 40);
+  rim.Tube(faceX, kHalfWidth - 0.03f, kRim - 0.03f, kRim, Mat4(1.0f), facets(40));  // the barrel
+  lip.Tube(-kHalfWidth - 0.006f, -kHalfWidth + 0.025f, kFace - 0.005f, kRim + 0.012f, Mat4(1.0f), facets(40));
   // Spokes run from the hub, set deeper, out to the lip: a slightly concave face.
   for (const Segment& s : Spokes(d)) {
     const float depthA = faceX + 0.02f, depthB = -kHalfWidth + 0.02f + d.dish * 0.3f;
     rim.Beam({depthA, s.a.y, s.a.x}, {depthB, s.b.y, s.b.x}, 0.035f, d.width);
   }
   if (HasDisc(d)) {
-    rim.Tube(faceX, faceX + 0.025f, kHub * 0.8f, kFace, Mat4(1.0f), 40);
-    if (d.style == Style::Steel) lip.Tube(faceX - 0.008f, faceX, 0.27f, 0.285f, Mat4(1.0f), 40);
+    rim.Tube(faceX, faceX + 0.025f, kHub * 0.8f, kFace, Mat4(1.0f), facets(40));
+    if (d.style == Style::Steel) lip.Tube(faceX - 0.008f, faceX, 0.27f, 0.285f, Mat4(1.0f), facets(40));
     for (int i = 0; i < d.spokes; ++i) {
       const float a = 2 * kPi * (float(i) + 0.5f) / float(d.spokes);
       Vec2 c = Polar(HoleRing(d), a);
-      holes.Tube(faceX - 0.004f, faceX + 0.03f, 0, HoleSize(d), MeshKit::Translate({0, c.y, c.x}), 16);
+      holes.Tube(faceX - 0.004f, faceX + 0.03f, 0, HoleSize(d), MeshKit::Translate({0, c.y, c.x}), facets(16));
     }
   }
-  hub.Tube(faceX - 0.01f, faceX + 0.06f, 0, kHub, Mat4(1.0f), 24);
-  hub.Tube(faceX - 0.025f, faceX - 0.01f, 0, kHub * 0.55f, Mat4(1.0f), 16);
+  hub.Tube(faceX - 0.01f, faceX + 0.06f, 0, kHub, Mat4(1.0f), facets(24));
+  hub.Tube(faceX - 0.025f, faceX - 0.01f, 0, kHub * 0.55f, Mat4(1.0f), facets(16));
   for (int i = 0; i < 5; ++i) {
     Vec2 c = Polar(kHub * 0.7f, 2 * kPi * float(i) / 5);
     holes.Box({faceX - 0.016f, c.y, c.x}, {0.012f, 0.018f, 0.018f});
   }
-  brake.Tube(0.0f, 0.03f, 0.07f, 0.27f, Mat4(1.0f), 32);
+  brake.Tube(0.0f, 0.03f, 0.07f, 0.27f, Mat4(1.0f), facets(32));
   caliper.Box({0.03f, 0.19f, -0.13f}, {0.06f, 0.1f, 0.16f});
 
+  const float below = kWheelCoarseBelow[level];
   WheelMeshes m;
-  m.tyre = tyre.Build(name + " Tyre");
-  m.rim = rim.Build(name + " Rim");
-  m.lip = lip.Build(name + " Lip");
-  m.hub = hub.Build(name + " Hub");
-  m.brake = brake.Build(name + " Brake");
-  m.caliper = caliper.Build(name + " Caliper");
-  m.holes = holes.Build(name + " Holes");
+  m.tyre = tyre.Build(name + " Tyre", coarser.tyre, below);
+  m.rim = rim.Build(name + " Rim", coarser.rim, below);
+  m.lip = lip.Build(name + " Lip", coarser.lip, below);
+  m.hub = hub.Build(name + " Hub", coarser.hub, below);
+  m.brake = brake.Build(name + " Brake", coarser.brake, below);
+  m.caliper = caliper.Build(name + " Caliper");  // a box at every level
+  m.holes = holes.Build(name + " Holes", coarser.holes, below);
   return m;
 }
 

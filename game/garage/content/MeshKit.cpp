@@ -111,9 +111,16 @@ void MeshKit::Tube(float x0, float x1, float rIn, float rOut, const Mat4& m, int
   }
 }
 
-std::shared_ptr<const engine::Mesh> MeshKit::Build(const std::string& name) {
+std::shared_ptr<const engine::Mesh> MeshKit::Build(const std::string& name) { return Build(name, nullptr, 0); }
+
+std::shared_ptr<const engine::Mesh> MeshKit::Build(const std::string& name, std::shared_ptr<const engine::Mesh> coarse,
+                                                   float belowPixels) {
   auto m = std::make_shared<engine::Mesh>(mesh_);
   m->name = name;
+  if (coarse) {
+    m->coarse = std::move(coarse);
+    m->coarseBelowPixels = belowPixels;
+  }
   m->MarkChanged();
   return m;
 }

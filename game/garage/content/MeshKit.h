@@ -35,6 +35,8 @@ class MeshKit {
 
   bool empty() const { return mesh_.indices.empty(); }
   std::shared_ptr<const engine::Mesh> Build(const std::string& name);
+  // The same, drawn as `coarse` where it covers fewer than `belowPixels` (engine::Mesh::coarse).
+  std::shared_ptr<const engine::Mesh> Build(const std::string& name, std::shared_ptr<const engine::Mesh> coarse, float belowPixels);
 
   static engine::Mat4 Translate(engine::Vec3 t);
   static engine::Mat4 Rotate(float degrees, engine::Vec3 axis);

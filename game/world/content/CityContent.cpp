@@ -14,6 +14,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "platform/navigator/CityLayout.h"
 #include "platform/traffic/TrafficSystem.h"
@@ -86,6 +87,15 @@ class Builder {
     return o;
   }
 
+  // A slab a few centimetres thin on the ground (a road, a marking, a lawn): only its top is ever
+  // seen, so it is that face alone; the sides would be triangles a pixel thin or less, which
+  // cost the rasteriser all the same.
+  Object* Flat(const char* name, Object* parent, Vec3 at, Vec3 size, const Mat& m, float yaw = 0) {
+    const float plane = 10;  // the "plane" primitive's side
+    return Piece(name, parent, at + Vec3(0, size.y * 0.5f, 0), {size.x / plane, 1, size.z / plane}, m, yaw, "plane");
+  }
+  Object* Mark(const char* name, Vec3 at, Vec3 size, const Mat& m, float yaw = 0) { return Flat(name, marks_, at, size, m, yaw); }
+
   void Ground() {
     float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
     for (const CityLayout::Node& n : l_.nodes) {
@@ -127,7 +137,7 @@ class Builder {
     const float yaw = Yaw(dir), half = r.width * 0.5f;
     const bool highway = r.kind == "highway";
     const Mat asphalt = Paint(highway ? "Highway Asphalt" : "Asphalt", highway ? Color{0.2f, 0.2f, 0.22f, 1} : Color{0.25f, 0.25f, 0.27f, 1});
-    Piece("Road", roads_, (a + b) * 0.5f + Vec3(0, 0.01f, 0), {r.width, 0.02f, len + (highway ? r.width * 0.3f : 0.0f)}, asphalt, yaw);
+    Flat("Road", roads_, (a + b) * 0.5f + Vec3(0, 0.01f, 0), {r.width, 0.02f, len + (highway ? r.width * 0.3f : 0.0f)}, asphalt, yaw);
 
     const float s0 = Setback(r.from) + 3, s1 = Setback(r.to) + 3;  // markings stop before crossings
     const float markLen = len - s0 - s1;
@@ -137,7 +147,7 @@ class Builder {
       const Vec3 from = a + dir * s0;
       auto along = [&](float off, float t0, float t1, const Mat& m, float w) {
         Vec3 mid = from + dir * ((t0 + t1) * 0.5f) + right * off + Vec3(0, 0.023f, 0);
-        Piece("Line", marks_, mid, {w, 0.01f, t1 - t0}, m, yaw);
+        Mark("Line", mid, {w, 0.01f, t1 - t0}, m, yaw);
       };
       if (r.kind == "street") {
         for (float t = 0; t + 3 <= markLen; t += 9) along(0, t, t + 3, white, 0.15f);
@@ -221,30 +231,78 @@ class Builder {
       const float yaw = Yaw(dir), half = r.width * 0.5f;
       // Stripes across the arm, 0.6 m wide with 0.6 m gaps, 3 m long in the direction of travel.
       for (float x = -half + 0.8f; x <= half - 0.8f; x += 1.2f)
-        Piece("Zebra", marks_, c + dir * (back + 2.0f) + right * x + Vec3(0, 0.024f, 0), {0.6f, 0.01f, 3.0f}, white, yaw);
+        Mark("Zebra", c + dir * (back + 2.0f) + right * x + Vec3(0, 0.024f, 0), {0.6f, 0.01f, 3.0f}, white, yaw);
       // The stop line on the incoming half.
-      Piece("Stop Line", marks_, c + dir * (back + 4.2f) - right * (half * 0.5f) + Vec3(0, 0.024f, 0), {half - 0.4f, 0.01f, 0.4f}, white,
-            yaw);
+      Mark("Stop Line", c + dir * (back + 4.2f) - right * (half * 0.5f) + Vec3(0, 0.024f, 0), {half - 0.4f, 0.01f, 0.4f}, white, yaw);
     }
-    if (city) Piece("Crossing", roads_, c + Vec3(0, 0.015f, 0), {back * 2, 0.02f, back * 2}, square);
+    if (city) Flat("Crossing", roads_, c + Vec3(0, 0.015f, 0), {back * 2, 0.02f, back * 2}, square);
   }
 
   void Building(const CityBuilding& b) {
     Object* o = Piece("Building", houses_, {b.x, b.h * 0.5f, b.z}, {b.w, b.h, b.d}, Paint(ColorName(b.color), b.color));
     o->AddComponent<engine::BoxCollider>();
-    const Color dark{b.color.r * 0.55f, b.color.g * 0.55f, b.color.b * 0.58f, 1};
-    Piece("Roof", houses_, {b.x, b.h + 0.3f, b.z}, {b.w + 0.4f, 0.6f, b.d + 0.4f}, Paint(ColorName(dark), dark));
-    // Rows of windows as glass bands around the building, a ground-floor shop front below.
+    // Rows of windows as glass bands around the building, a ground-floor shop front below: stripes
+    // of its walls, so that no pixel of a wall is drawn under them.
     const Mat glass = Paint("Window", {0.32f, 0.42f, 0.52f, 1});
     const Mat shop = Paint("Shop Front", {0.18f, 0.2f, 0.24f, 1});
-    Piece("Shop Front", houses_, {b.x, 1.6f, b.z}, {b.w + 0.12f, 2.6f, b.d + 0.12f}, shop);
     const int floors = std::min(6, int((b.h - 4) / 4.5f));
     const float step = floors > 0 ? (b.h - 5) / float(floors) : 0;
-    for (int f = 0; f < floors; ++f)
-      Piece("Windows", houses_, {b.x, 5 + step * (float(f) + 0.5f), b.z}, {b.w + 0.1f, std::min(1.6f, step * 0.5f), b.d + 0.1f}, glass);
+    std::vector<Stripe> stripes = {{0.3f, kWall}, {2.9f, kShop}};
+    for (int f = 0; f < floors; ++f) {
+      const float centre = 5 + step * (float(f) + 0.5f), half = std::min(1.6f, step * 0.5f) * 0.5f;
+      stripes.push_back({centre - half, kWall});
+      stripes.push_back({centre + half, kGlass});
+    }
+    stripes.push_back({b.h, kWall});
+    auto* walls = o->GetComponent<engine::MeshRenderer>();
+    walls->SetMesh(Facade(stripes, b.h));
+    walls->sharedMaterials = {walls->sharedMaterials.front(), glass, shop};
+    const Color dark{b.color.r * 0.55f, b.color.g * 0.55f, b.color.b * 0.58f, 1};
+    Piece("Roof", houses_, {b.x, b.h + 0.3f, b.z}, {b.w + 0.4f, 0.6f, b.d + 0.4f}, Paint(ColorName(dark), dark));
     if (b.h > 40)
       Piece("Roof Unit", houses_, {b.x + b.w * 0.15f, b.h + 1.6f, b.z - b.d * 0.1f}, {b.w * 0.3f, 2.0f, b.d * 0.3f},
             Paint("Roof Unit", {0.6f, 0.6f, 0.62f, 1}));
+  }
+
+  // A building's walls from the ground up, as bands of its materials (wall, glass, shop front).
+  enum Slot : uint32_t { kWall, kGlass, kShop, kSlots };
+  struct Stripe {
+    float top;  // metres above the ground
+    Slot slot;
+  };
+  // The four walls of the unit box (no roof, no floor: the roof piece covers the one, the ground
+  // the other) in stripes; a row of vertices is shared by the stripes above and below it, so a
+  // building of six floors keeps to the 128 vertices that merge into its chunk's batch.
+  static std::shared_ptr<engine::Mesh> Facade(const std::vector<Stripe>& stripes, float height) {
+    auto m = std::make_shared<engine::Mesh>();
+    m->name = "facade";
+    std::vector<uint32_t> bySlot[kSlots];
+    for (Vec3 n : {Vec3(1, 0, 0), Vec3(-1, 0, 0), Vec3(0, 0, 1), Vec3(0, 0, -1)}) {
+      const Vec3 along = glm::cross(n, engine::kUp) * 0.5f, centre = n * 0.5f - Vec3(0, 0.5f, 0);
+      auto row = [&](float y) {
+        const Vec3 up(0, std::clamp(y / height, 0.0f, 1.0f), 0);
+        const auto first = uint32_t(m->vertices.size());
+        m->vertices.push_back({centre - along + up, n, {0, up.y}});
+        m->vertices.push_back({centre + along + up, n, {1, up.y}});
+        return first;
+      };
+      uint32_t below = row(0);
+      float bottom = 0;
+      for (const Stripe& s : stripes) {
+        if (s.top <= bottom) continue;
+        const uint32_t above = row(s.top);
+        // cross(b - a, c - a) along n: bottom left, top left, top right; then bottom right.
+        bySlot[s.slot].insert(bySlot[s.slot].end(), {below, above, above + 1, below, above + 1, below + 1});
+        below = above, bottom = s.top;
+      }
+    }
+    for (const auto& indices : bySlot) {
+      m->subMeshes.push_back({uint32_t(m->indices.size()), uint32_t(indices.size())});
+      m->indices.insert(m->indices.end(), indices.begin(), indices.end());
+    }
+    m->solidBox = true;
+    m->MarkChanged();
+    return m;
   }
 
   static std::string ColorName(const Color& c) {
@@ -253,10 +311,10 @@ class Builder {
   }
 
   void Park(const CityArea& p) {
-    Piece("Park Lawn", green_, {p.x, 0.02f, p.z}, {p.size, 0.04f, p.size}, Paint("Lawn", {0.3f, 0.56f, 0.26f, 1}));
+    Flat("Park Lawn", green_, {p.x, 0.02f, p.z}, {p.size, 0.04f, p.size}, Paint("Lawn", {0.3f, 0.56f, 0.26f, 1}));
     const Mat path = Paint("Park Path", {0.76f, 0.7f, 0.56f, 1});
-    Piece("Park Path", green_, {p.x, 0.05f, p.z}, {3, 0.02f, p.size}, path);
-    Piece("Park Path", green_, {p.x, 0.05f, p.z}, {p.size, 0.02f, 3}, path);
+    Flat("Park Path", green_, {p.x, 0.05f, p.z}, {3, 0.02f, p.size}, path);
+    Flat("Park Path", green_, {p.x, 0.05f, p.z}, {p.size, 0.02f, 3}, path);
     const Mat trunk = Paint("Trunk", {0.36f, 0.25f, 0.16f, 1});
     const Mat leaves = Paint("Park Leaves", {0.2f, 0.45f, 0.2f, 1});
     std::uniform_real_distribution<float> u(-0.45f, 0.45f), s(0, 1);
@@ -272,10 +330,10 @@ class Builder {
   }
 
   void Lot(const CityArea& a) {
-    Piece("Lot", roads_, {a.x, 0.012f, a.z}, {a.size, 0.02f, a.size}, Paint("Lot Asphalt", {0.33f, 0.33f, 0.35f, 1}));
+    Flat("Lot", roads_, {a.x, 0.012f, a.z}, {a.size, 0.02f, a.size}, Paint("Lot Asphalt", {0.33f, 0.33f, 0.35f, 1}));
     const Mat white = Paint("Road Line", {0.92f, 0.92f, 0.88f, 1});
     for (float x = -a.size * 0.4f; x <= a.size * 0.4f; x += 3.2f)
-      Piece("Bay Line", marks_, {a.x + x, 0.025f, a.z + a.size * 0.38f}, {0.12f, 0.01f, 5}, white);
+      Mark("Bay Line", {a.x + x, 0.025f, a.z + a.size * 0.38f}, {0.12f, 0.01f, 5}, white);
   }
 
   // Traffic lanes: on each road, the outer lane of each direction runs from the end of one
