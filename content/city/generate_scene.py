@@ -228,19 +228,23 @@ def main():
     rng = json.load(open(os.path.join(ROOT, "assets/scenes/DrivingRange.json")))
     drive = next(o for o in rng["objects"] if o["name"] == "DriveCanvas")
     dash_fields = next(c for c in drive["components"] if c["type"] == "Dashboard")["fields"]
-    mc_fields = next(c for c in drive["components"] if c["type"] == "MobileControls")["fields"]
+    mc_fields = dict(next(c for c in drive["components"] if c["type"] == "MobileControls")["fields"])
+    mc_fields.pop("keyboardHelp", None)  # the range's keys line; the city has none
     rename = lambda d: {k: v.replace("DriveCanvas/", canvas + "/") for k, v in d.items()}
     hud_children = [copy.deepcopy(c) for c in drive["children"] if c["name"] in ("Dashboard", "Controls")]
 
     top = (0.5, 1)
+    top_left = (0, 1)
+    # The top edge's middle stays free for the banner ad the spawner asks for (900 x 140 at the
+    # top centre): money and the odometer sit in a box at the top left, GARAGE and RECOVER below.
     hud_children += [
-        {"name": "TopBar", "components": [rt((0, -60), (1920, 120), top), {"type": "Image", "fields": {"color": "#00000060", "raycastTarget": False}}]},
-        label("Money", "0", (-620, -60), (360, 90), 56, "#FFD040FF", top, extra=None),
-        label("Km", "0 km", (-220, -60), (360, 90), 48, "#FFFFFFFF", top, tag="km_text"),
-        button("RepositionPlayer", "RECOVER", (355, -60), (240, 90), "#2F7BEAFF",
-               [call(canvas, "RepositionCar", "RepositionPlayer")], top, 40),
-        button("load_scene Garage", "GARAGE", (90, -60), (240, 90), "#B03A3AFF",
-               [call(canvas, "SpawnSinglePlayer", "load_scene", "Garage")], top, 40),
+        {"name": "TopBar", "components": [rt((220, -100), (440, 200), top_left), {"type": "Image", "fields": {"color": "#00000060", "raycastTarget": False}}]},
+        label("Money", "0", (220, -55), (400, 90), 56, "#FFD040FF", top_left, extra=None),
+        label("Km", "0 km", (220, -150), (400, 80), 48, "#FFFFFFFF", top_left, tag="km_text"),
+        button("load_scene Garage", "GARAGE", (150, -270), (260, 90), "#B03A3AFF",
+               [call(canvas, "SpawnSinglePlayer", "load_scene", "Garage")], top_left, 40),
+        button("RepositionPlayer", "RECOVER", (150, -380), (260, 90), "#2F7BEAFF",
+               [call(canvas, "RepositionCar", "RepositionPlayer")], top_left, 40),
         {"name": "TestDrivePanel", "active": False, "components": [rt((0, -190), (760, 90), top),
                                                                    {"type": "Image", "fields": {"color": "#E0A020E0", "raycastTarget": False}}],
          "children": [label("Label", "TEST DRIVE", (0, 0), (760, 90), 52, "#FFFFFFFF")]},

@@ -7,8 +7,15 @@
 #include "engine/core/Log.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/StaticBatch.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/DrawList.h"
+#include "engine/ui/RectTransform.h"
 #include "game/ScriptHooks.h"
+#include "game/ads/AdsManager.h"
+#include "platform/ads/AdNetwork.h"
+#include "platform/ads/AdOverlay.h"
+#include "platform/ads/MobileAds.h"
+#include "tests/ads/AdsFixture.h"
 #include "game/world/CarSpawn.h"
 #include "platform/navigator/CityLayout.h"
 #include "platform/traffic/TrafficSystem.h"
@@ -40,6 +47,50 @@ TEST_F(WorldTest, TheCityIsATownWithTheReturningPlayersCarInIt) {
   EXPECT_TRUE(traffic->running());
   EXPECT_EQ(traffic->playerTransform.Get(), car);
   EXPECT_GE(engine::FindObjectsOfType<platform::TrafficNode>().size(), 2000u);
+}
+
+// The spawner asks for the top banner ad as the car lands: it covers none of the buttons of the
+// driving screen (an ad over a control takes the tap meant for it), and the money and odometer
+// stay in sight.
+TEST_F(WorldTest, TheTopBannerCoversNoneOfTheDrivingScreensButtonsOrFigures) {
+  ReturningPlayer();
+  platform::AdNetwork::Instance().Configure(adstest::Reliable());
+  platform::MobileAds::Initialize(nullptr);
+  auto* ads = engine::CreateObject("AdsManager")->AddComponent<game::AdsManager>();
+  ads->androidAdUnitIdBanner = "unit/banner";
+  OpenCity();
+  engine::Object* banner = nullptr;
+  for (int i = 0; i < 50 && !(banner && banner->activeInHierarchy()); ++i) {
+    RunSeconds(0.1);
+    if (engine::Object* overlay = engine::Find(platform::AdOverlay::kRootName)) banner = overlay->FindChild("AdBanner");
+  }
+  ASSERT_TRUE(ads->isBannerInView);
+  ASSERT_TRUE(banner && banner->activeInHierarchy()) << "the banner is up";
+  struct Box {
+    engine::Vec2 lo, hi;
+  };
+  auto boxOf = [](engine::Object& o) {
+    Box b{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+    for (engine::Vec2 c : o.GetComponent<engine::RectTransform>()->GetWorldCorners()) b.lo = glm::min(b.lo, c), b.hi = glm::max(b.hi, c);
+    return b;
+  };
+  const Box ad = boxOf(*banner);
+  auto covered = [&](engine::Object& o) {
+    const Box b = boxOf(o);
+    return b.lo.x < ad.hi.x && ad.lo.x < b.hi.x && b.lo.y < ad.hi.y && ad.lo.y < b.hi.y;
+  };
+  int buttons = 0;
+  for (auto& o : scene().objects()) {
+    if (!o->IsAlive() || !o->activeInHierarchy() || !o->GetComponent<engine::Button>() || o->IsDescendantOf(banner->parent())) continue;
+    ++buttons;
+    EXPECT_FALSE(covered(*o)) << o->Path() << " lies under the banner";
+  }
+  EXPECT_GE(buttons, 4) << "GARAGE, RECOVER, MAP and NAVIGATOR at least";
+  for (const char* figure : {"DriveCanvas Online/Money", "DriveCanvas Online/Km"}) {
+    engine::Object* o = engine::Find(figure);
+    ASSERT_NE(o, nullptr) << figure;
+    EXPECT_FALSE(covered(*o)) << figure << " lies under the banner";
+  }
 }
 
 // A building's walls are one mesh of stripes (wall, glass, shop front) in place of its old box:
