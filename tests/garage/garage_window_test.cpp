@@ -43,13 +43,6 @@ class GarageWindow : public ::testing::TestWithParam<Size>, protected testsuppor
     SceneManager::LoadScene("Garage");
     Frames(4);
   }
-  void Press(const std::string& path) {
-    Object* o = Find(path);
-    ASSERT_NE(o, nullptr) << path;
-    std::string why;
-    ASSERT_TRUE(PressUiObject(*o, &why)) << why;
-    Frames(2);
-  }
   void Shot(const std::string& name) {
     if (const char* keep = std::getenv("DRIVE_TEST_SCREENSHOTS"))
       backend_->Screenshot(std::string(keep) + "/garage_" + name + "_" + std::to_string(GetParam().w) + ".png");

@@ -14,6 +14,7 @@
 #include "platform/online/RoomsClient.h"
 #include "platform/online/Wire.h"
 #include "tests/online/RedisProcess.h"
+#include "tests/online/CityRoom.h"
 #include "tests/online/RoomsdProcess.h"
 #include "tests/support/TestSupport.h"
 
@@ -22,16 +23,9 @@ namespace {
 using platform::BotClient;
 namespace wire = platform::wire;
 
-const char* kVersion = "DRIVE V3.1";
+using testsupport::CityRoom;
+using testsupport::kVersion;
 constexpr int kTtlMs = 1000;
-
-wire::RoomOptions CityRoom() {
-  wire::RoomOptions o;
-  o.maxPlayers = 6;
-  o.custom = {{"levelIndex", engine::Value(4)}};
-  o.lobbyKeys = {"levelIndex"};
-  return o;
-}
 wire::JoinRandom CityJoin() { return wire::JoinRandom{{{"levelIndex", engine::Value(4)}}, 0}; }
 
 std::string Address(uint16_t port) { return "127.0.0.1:" + std::to_string(port); }

@@ -8,6 +8,7 @@
 #include "platform/online/BotClient.h"
 #include "platform/online/StateCodec.h"
 #include "platform/online/Wire.h"
+#include "tests/online/CityRoom.h"
 #include "tests/online/RoomsdProcess.h"
 
 namespace {
@@ -15,15 +16,8 @@ namespace {
 using platform::BotClient;
 namespace wire = platform::wire;
 
-const char* kVersion = "DRIVE V3.1";
-
-wire::RoomOptions CityRoom() {
-  wire::RoomOptions o;
-  o.maxPlayers = 6;
-  o.custom = {{"levelIndex", engine::Value(4)}};
-  o.lobbyKeys = {"levelIndex"};
-  return o;
-}
+using testsupport::CityRoom;
+using testsupport::kVersion;
 
 class RoomsServer : public ::testing::Test {
  protected:

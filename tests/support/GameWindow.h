@@ -13,8 +13,10 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/core/SqlitePreferences.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/EventSystem.h"
 #include "game/Boot.h"
 
 namespace testsupport {
@@ -54,6 +56,14 @@ class GameWindow {
         if (std::abs(p.r - c.r) < tolerance && std::abs(p.g - c.g) < tolerance && std::abs(p.b - c.b) < tolerance) ++n;
       }
     return n;
+  }
+  // Presses the UI object at path as a click would, then lets two frames run.
+  void Press(const std::string& path) {
+    engine::Object* o = engine::Find(path);
+    ASSERT_NE(o, nullptr) << path;
+    std::string why;
+    ASSERT_TRUE(engine::PressUiObject(*o, &why)) << why;
+    Frames(2);
   }
   // DRIVE_TEST_SCREENSHOTS=<folder> keeps a copy of the window's picture to look at.
   void Keep(const std::string& name) {

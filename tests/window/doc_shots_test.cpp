@@ -36,13 +36,6 @@ class DocShots : public ::testing::Test, protected testsupport::GameWindow {
   }
   void TearDown() override { CloseWindow(); }
 
-  void Press(const std::string& path) {
-    Object* o = Find(path);
-    ASSERT_NE(o, nullptr) << path;
-    std::string why;
-    ASSERT_TRUE(PressUiObject(*o, &why)) << why;
-    Frames(2);
-  }
   // The frame shows a picture, not one flat colour; written to docs/images/NAME.png on request.
   void Shot(const std::string& name) {
     auto frame = backend_->ReadFrame();
